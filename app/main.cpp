@@ -31,6 +31,7 @@
 #include "game/device/screens/DesktopAdScreens.h"
 #include "game/online/ServerAddress.h"
 #include "game/popups/CommonUtils.h"
+#include "game/progress/InfoUtils.h"
 #include "game/progress/LocalLanguage.h"
 #include "game/progress/Player.h"
 #include "game/puzzle/screens/GameScene.h"
@@ -232,6 +233,7 @@ int main(int argc, char** argv) {
     }
     // Requests still in flight are abandoned, not waited for.
     engine::HttpClient::destroyInstance();
+    InfoUtils::getInstance()->settle();
     DesktopMxUtils::setTipHook(nullptr);
     device.ads().setPresenter(nullptr);
     return status;

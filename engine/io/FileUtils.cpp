@@ -119,6 +119,43 @@ std::string homeDirectory() {
     return ".";
 }
 
+void notifyCommitted(const std::string& fullPath) {
+    FileUtils::WriteCommittedHook committed;
+    {
+        std::lock_guard<std::mutex> lock(gHookMutex);
+        committed = gWriteCommittedHook;
+    }
+    if (committed) committed(fullPath);
+}
+
+void syncDirectoryOf(const std::string& fullPath) {
+    int dirFd = ::open(parentDirectory(fullPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+// Opens a regular file for writing without following a link and without
+// blocking on a FIFO; `created` tells whether this call made it. -1 with
+// `notRegular` set when something else is in the way.
+int openRegularForWrite(const std::string& fullPath, bool& created, bool& notRegular, off_t& size) {
+    const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(fullPath.c_str(), flags | O_CREAT | O_EXCL, 0600);
+    created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(fullPath.c_str(), flags);
+    notRegular = fd < 0 && (errno == ELOOP || errno == EISDIR || errno == ENXIO);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        notRegular = true;
+        ::close(fd);
+        return -1;
+    }
+    size = info.st_size;
+    return fd;
+}
+
 }  // namespace
 
 FileUtils* FileUtils::getInstance() {
@@ -351,18 +388,64 @@ bool FileUtils::writeAtomically(const void* data, size_t len, const std::string&
 
     // Makes the rename itself durable. Some file systems refuse to sync a
     // directory; the new content is in place either way.
-    int dirFd = ::open(parentDirectory(fullPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    FileUtils::WriteCommittedHook committed;
-    {
-        std::lock_guard<std::mutex> lock(gHookMutex);
-        committed = gWriteCommittedHook;
-    }
-    if (committed) committed(fullPath);
+    syncDirectoryOf(fullPath);
+    notifyCommitted(fullPath);
     return true;
+}
+
+FileUtils::Rewrite FileUtils::overwriteFile(const std::string& data, const std::string& fullPath, bool sync,
+                                            const std::function<void()>& whileSyncing) const {
+    if (fullPath.empty() || fullPath.back() == '/') return Rewrite::Failed;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    if (faultAt(WriteStep::Open, fullPath)) return Rewrite::Failed;
+    bool created = false;
+    bool notRegular = false;
+    off_t oldSize = 0;
+    int fd = openRegularForWrite(fullPath, created, notRegular, oldSize);
+    if (fd < 0) return notRegular ? Rewrite::NotRegular : Rewrite::Failed;
+
+    // Everything after the first byte, then the first byte: a rewrite that
+    // stops part-way keeps the old first byte.
+    const size_t size = data.size();
+    const bool tailSeek = size > 1 && ::lseek(fd, 1, SEEK_SET) == 1;
+    if (faultAt(WriteStep::Write, fullPath)) {
+        if (tailSeek) writeAll(fd, bytes + 1, size / 2 - 1);
+        ::close(fd);
+        return Rewrite::Failed;
+    }
+    const bool written = (size <= 1 || (tailSeek && writeAll(fd, bytes + 1, size - 1))) &&
+                         (static_cast<off_t>(size) == oldSize || ::ftruncate(fd, static_cast<off_t>(size)) == 0) &&
+                         (size == 0 || (::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, bytes, 1)));
+    if (!written) {
+        ::close(fd);
+        return Rewrite::Failed;
+    }
+    if (faultAt(WriteStep::Flush, fullPath)) {
+        ::close(fd);
+        return Rewrite::Failed;
+    }
+#ifdef __linux__
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    if (whileSyncing) whileSyncing();
+    if (sync && ::fdatasync(fd) != 0) {
+        ::close(fd);
+        return Rewrite::Failed;
+    }
+    if (::close(fd) != 0) return Rewrite::Failed;
+    if (sync && created) syncDirectoryOf(fullPath);
+    notifyCommitted(fullPath);
+    return Rewrite::Written;
+}
+
+bool FileUtils::syncFile(const std::string& fullPath) const {
+    if (faultAt(WriteStep::Flush, fullPath)) return false;
+    int fd = ::open(fullPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fdatasync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 bool FileUtils::removeFile(const std::string& fullPath) const {

@@ -32,8 +32,8 @@ public:
 
     // nullptr removes the hook. Process-wide (shared by every instance).
     static void setWriteFaultHook(WriteFaultHook hook);
-    // Called with the target's full path after each atomic write that
-    // succeeded (the browser build persists its file system from here).
+    // Called with the target's full path after each atomic write or
+    // in-place rewrite that succeeded (the browser build persists its file system from here).
     // nullptr removes it. Process-wide.
     using WriteCommittedHook = std::function<void(const std::string& path)>;
     static void setWriteCommittedHook(WriteCommittedHook hook);
@@ -90,6 +90,25 @@ public:
     // when the write fails before that point.
     bool writeStringToFile(const std::string& data, const std::string& fullPath,
                            const std::function<void()>& whileSyncing) const;
+
+    // Rewrites the regular file at `fullPath` in place (created when
+    // missing): no temporary file, no rename, so it is cheap but not atomic.
+    // A crash or a failure part-way can leave the file torn, and callers must
+    // hold another copy of what it held (as the info store's side file
+    // does). With `sync`, the bytes and, for a new file, its directory entry
+    // are on the disk when it answers Written; without, their write-back has
+    // only been started. `whileSyncing` runs as for writeStringToFile.
+    // A symbolic link, a directory, a FIFO or any other special file in
+    // the way is left untouched (NotRegular). Fault steps Open, Write and
+    // Flush apply (Failed). The first byte is written last, so a rewrite
+    // that stops part-way (fault step Write: after half the bytes) keeps
+    // the old first byte.
+    enum class Rewrite { Written, NotRegular, Failed };
+    Rewrite overwriteFile(const std::string& data, const std::string& fullPath, bool sync,
+                          const std::function<void()>& whileSyncing = nullptr) const;
+    // Waits until the regular file's data is on the disk. False when it
+    // cannot be opened or synced (fault step Flush applies).
+    bool syncFile(const std::string& fullPath) const;
 
     bool removeFile(const std::string& fullPath) const;
     // Creates every missing level; true when the directory exists afterwards.

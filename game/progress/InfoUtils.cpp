@@ -44,6 +44,17 @@ void syncDirectoryOf(const std::string& path) {
     }
 }
 
+// Makes a side file that has served its write stop matching any token. Not
+// waited for: should it not reach the disk, the side file still holds what
+// the section file holds.
+void spoilFirstByte(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    const char spoiled = ' ';
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd, &spoiled, 1, 0);
+    ::close(fd);
+}
+
 // Temp files of atomic writes that a crash left behind ("<name>.tmp-XXXXXX").
 void removeStaleTemps(const std::string& path) {
     std::error_code ec;
@@ -74,6 +85,7 @@ InfoUtils* InfoUtils::getInstance() {
 }
 
 void InfoUtils::destroyInstance() {
+    if (gInstance != nullptr) gInstance->settle();
     delete gInstance;
     gInstance = nullptr;
 }
@@ -96,12 +108,17 @@ InfoUtils::Info& InfoUtils::getInfo(const char* name) {
     const bool hasSide = readWhole(side, sideBytes);
     std::error_code ec;
     if (hasMain && digestOf(mainBytes) == token) {
+        // The side file stays: the next write rewrites it in place. It still
+        // matches when a process stopped between its step 3 and settle().
         info.values = parseOrEmpty(mainBytes);
-        if (hasSide) std::filesystem::remove(side, ec);
+        info.mainUnsynced = true;
+        info.sideCurrent = hasSide && digestOf(sideBytes) == token;
     } else if (hasSide && !token.empty() && digestOf(sideBytes) == token) {
         // A write stopped after its token was stored: finish its last step.
+        // Until the rename succeeds the side file is the only copy.
         info.values = parseOrEmpty(sideBytes);
-        if (::rename(side.c_str(), info.path.c_str()) == 0) syncDirectoryOf(info.path);
+        info.sideRewritable = ::rename(side.c_str(), info.path.c_str()) == 0;
+        if (info.sideRewritable) syncDirectoryOf(info.path);
     } else {
         // No file, or an edited or foreign one: the section starts empty.
         // The files stay until the next write replaces them.
@@ -210,14 +227,25 @@ std::string InfoUtils::getInfoToken(std::string path) {
 
 bool InfoUtils::commit(Info& info) {
     tokenStored_ = false;
+    engine::FileUtils* files = engine::FileUtils::getInstance();
     const std::string bytes = engine::writePlist(info.values);
     const std::string side = sidePath(info.path);
+
+    // 0. The side file may be rewritten in place only once the section file
+    //    holds the committed content on the disk.
+    if (info.mainUnsynced) {
+        info.mainUnsynced = false;
+        if (!files->syncFile(info.path)) info.sideRewritable = false;
+    }
 
     // 1. The new content, complete and durable, under the side name. The
     //    digest is taken while the disk takes the bytes.
     std::string token;
-    if (!engine::FileUtils::getInstance()->writeStringToFile(bytes, side, [&] { token = digestOf(bytes); }))
-        return false;
+    const auto digest = [&] { token = digestOf(bytes); };
+    using Rewrite = engine::FileUtils::Rewrite;
+    const Rewrite inPlace = info.sideRewritable ? files->overwriteFile(bytes, side, true, digest) : Rewrite::NotRegular;
+    if (inPlace == Rewrite::Failed) return false;
+    if (inPlace == Rewrite::NotRegular && !files->writeStringToFile(bytes, side, digest)) return false;
     if (abortAt(CommitStep::SideFileWritten, info.path)) return false;
 
     // 2. The token of the new content. Until the flush succeeds the token on
@@ -231,19 +259,38 @@ bool InfoUtils::commit(Info& info) {
         } else {
             store->setStringForKey(info.tokenKey.c_str(), previous);
         }
-        std::error_code ec;
-        std::filesystem::remove(side, ec);
         return false;
     }
     // From here on a reload finds the new content (step 3 or the loader's
-    // completion of it), so memory keeps it whatever follows.
+    // recovery from the side file), so memory keeps it whatever follows, and
+    // the side file is the only copy until step 3 is through.
     tokenStored_ = true;
+    info.sideRewritable = false;
     if (abortAt(CommitStep::TokenFlushed, info.path)) return false;
 
-    // 3. Replace. A failure here leaves a side file that matches the token,
-    //    which the next load completes: the write has succeeded either way,
-    //    and the rename need not reach the disk before the caller goes on
-    //    (the next write's directory sync, or the loader, takes it there).
-    ::rename(side.c_str(), info.path.c_str());
+    // 3. The section file. A failure here leaves the side file, which matches
+    //    the token, for the loader: the write has succeeded either way. The
+    //    bytes need not reach the disk before the caller goes on; the next
+    //    write (or settle()) waits for them.
+    info.sideCurrent = true;
+    if (files->overwriteFile(bytes, info.path, false) == Rewrite::Written) {
+        info.sideRewritable = true;
+        info.mainUnsynced = true;
+    }
     return true;
+}
+
+void InfoUtils::settle() {
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    for (auto& [name, info] : infos_) {
+        if (info.mainUnsynced) {
+            info.mainUnsynced = false;
+            if (!files->syncFile(info.path)) info.sideRewritable = false;
+        }
+        // Only a side file that is not the only copy may be spoiled.
+        if (info.sideCurrent && info.sideRewritable) {
+            spoilFirstByte(sidePath(info.path));
+            info.sideCurrent = false;
+        }
+    }
 }

@@ -10,14 +10,29 @@
 // Crash safety. The file and its token live in two stores that cannot be
 // updated together, so a write commits in an order where every intermediate
 // state on disk still loads as the old or the new content:
-//   1. write the new file atomically under the side name <file> + ".new"
-//      (temp file, fsync, rename);
+//   1. write the new bytes under the side name <file> + ".new" and wait for
+//      the disk;
 //   2. put the MD5 of the new bytes in the user store and flush it;
-//   3. rename the side file over the section file and sync the directory.
+//   3. rewrite the section file with the same bytes.
 // Loading accepts the section file when it matches the token; otherwise a
-// side file that matches the token (a crash between 2 and 3) is completed by
-// the rename of step 3 and used. Anything else is the old content (the token
-// still names the old file) or an edited file (nothing matches: empty).
+// side file that matches the token (a crash between 2 and the end of 3) is
+// used and renamed over the section file. Anything else is the old content
+// (the token still names the old file) or an edited file (nothing matches:
+// empty).
+// Both files are rewritten in place, which costs a fraction of a temp file
+// and a rename with their directory syncs: a torn side file is never named
+// by the token, and a torn section file is recovered from the side file.
+// So the side file is rewritten in place only while the section file holds
+// the committed content on the disk: step 3 does not wait for the disk, the
+// next write does, before its step 1. When the side file is the only copy
+// (after a recovery whose rename failed, or a step 3 that failed), or
+// something other than a regular file is in its place, step 1 writes it
+// atomically instead (temp file, fsync, rename).
+// settle() (on going to the background, before exiting, and in
+// destroyInstance) waits for the section files and spoils the first byte of
+// their side files, so that between runs the token names only the section
+// file, and an edit of it empties the section rather than being undone from
+// the side file.
 // A write that fails before step 2 leaves file and token untouched; a failing
 // flush in step 2 restores the old token in memory, so a later flush by
 // anyone cannot publish a token whose file never arrived. Files written by
@@ -75,6 +90,14 @@ public:
         std::string path;       // writable directory + tokenKey + ".plist"
         std::string tokenKey;   // "ProverbInfo" + section name
         engine::ValueMap values;
+        // The side file may be rewritten in place: the section file holds
+        // the committed content (on the disk once `mainUnsynced` is cleared).
+        bool sideRewritable = true;
+        // The section file may not be on the disk yet: step 3 rewrote it, or
+        // it was loaded from a process that may have stopped right after.
+        bool mainUnsynced = false;
+        // The side file holds the committed content (until settle()).
+        bool sideCurrent = false;
     };
 
     // The points of a write after which a simulated crash can stop it.
@@ -86,9 +109,12 @@ public:
     static void setCommitAbortHook(CommitAbortHook hook);
 
     static InfoUtils* getInstance();
-    // Frees the store and every loaded section; the next getInstance() loads
-    // sections from disk again.
+    // Settles, then frees the store and every loaded section; the next
+    // getInstance() loads sections from disk again.
     static void destroyInstance();
+    // Waits until the section files the last writes rewrote are on the disk,
+    // then retires their side files (see above). Cheap when nothing waits.
+    void settle();
 
     // Loads the section on first use, then answers the cached record.
     Info& getInfo(const char* name);

@@ -20,6 +20,7 @@
 #include "engine/ui/Texture.h"
 #include "game/device/AudioEngine.h"
 #include "game/popups/CommonUtils.h"
+#include "game/progress/InfoUtils.h"
 #include "game/progress/LocalLanguage.h"
 #include "game/progress/Player.h"
 #include "game/shell/CommonTopLayer.h"
@@ -118,6 +119,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationDidEnterBackground() {
+    // The app may not come back: what the last writes left for the disk
+    // gets there now.
+    InfoUtils::getInstance()->settle();
     Director::getInstance()->stopAnimation();
     AudioEngine::pauseBackgroundMusic();
     AudioEngine::pauseAllEffects();

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <optional>
 
+#include <sys/stat.h>
+
 #include "TempDir.h"
 
 namespace engine {
@@ -210,6 +212,49 @@ TEST_F(FileUtilsTest, WorkWhileSyncingRunsOnceTheBytesAreOut) {
         EXPECT_EQ(readFile(target), "new bytes");
     }
     FileUtils::setWriteFaultHook(nullptr);
+}
+
+// The in-place rewrite: exact bytes whether the file grows, shrinks or is new;
+// what is not a regular file is left alone; a fault leaves what it says.
+TEST_F(FileUtilsTest, OverwriteFileRewritesRegularFilesInPlace) {
+    using Rewrite = FileUtils::Rewrite;
+    const std::string target = dir / "section.plist";
+    std::vector<std::string> committed;
+    FileUtils::setWriteCommittedHook([&](const std::string& path) { committed.push_back(path); });
+    for (const std::string& bytes : {std::string("first, new file"), std::string(5000, 'x'), std::string("short")}) {
+        for (bool sync : {true, false}) {
+            EXPECT_EQ(files->overwriteFile(bytes, target, sync), Rewrite::Written);
+            EXPECT_EQ(readFile(target), bytes);
+        }
+    }
+    EXPECT_EQ(committed.size(), 6u);
+    EXPECT_EQ(countEntries(dir.path()), 1u);   // no temporary file, ever
+
+    writeFile(dir / "elsewhere", "keep");
+    std::filesystem::create_symlink(dir / "elsewhere", dir / "link");
+    std::filesystem::create_directories(dir / "adir");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const char* name : {"link", "adir", "fifo"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(files->overwriteFile("new", dir / name, true), Rewrite::NotRegular);
+    }
+    EXPECT_EQ(readFile(dir / "elsewhere"), "keep");
+
+    // "tornbytes" over "short": Open touches nothing, Write stops after half
+    // the bytes (the first byte comes last, so it is still the old one),
+    // Flush after all of them (not waited for).
+    struct Fault { FileUtils::WriteStep step; const char* left; };
+    for (const Fault& fault : {Fault{FileUtils::WriteStep::Open, "short"}, Fault{FileUtils::WriteStep::Write, "sornt"},
+                               Fault{FileUtils::WriteStep::Flush, "tornbytes"}}) {
+        ASSERT_EQ(files->overwriteFile("short", target, true), Rewrite::Written);
+        FileUtils::setWriteFaultHook([&](FileUtils::WriteStep at, const std::string&) { return at == fault.step; });
+        EXPECT_EQ(files->overwriteFile("tornbytes", target, true), Rewrite::Failed);
+        FileUtils::setWriteFaultHook(nullptr);
+        EXPECT_EQ(readFile(target), fault.left);
+    }
+    EXPECT_TRUE(files->syncFile(target));
+    EXPECT_FALSE(files->syncFile(dir / "missing"));
+    EXPECT_FALSE(files->syncFile(dir / "fifo"));
 }
 
 // The reader by exact path: regular files only, never the search paths.

@@ -41,6 +41,14 @@ public:
     std::string basePath() const { return dir / "ProverbInfoBase.plist"; }
     std::string collectPath() const { return dir / "ProverbInfoCollect.plist"; }
     std::string userStorePath() const { return dir / UserDefault::kFileName; }
+    // Whether the side file left next to Base could stand in for it: after a
+    // finished write it must not, or an edit of the section file would be
+    // undone by the loader instead of emptying the section.
+    bool baseSideMatchesToken() const {
+        return fileExists(basePath() + ".new") &&
+               MD5(readFile(basePath() + ".new")).toString() ==
+                   UserDefault::getInstance()->getStringForKey("ProverbInfoBase");
+    }
 
 protected:
     void SetUp() override {
@@ -84,7 +92,8 @@ TEST_F(InfoUtilsTest, StoredStringLandsEncryptedWithItsToken) {
     EXPECT_EQ(onDisk[kCoins].asString(), CommonUtils::encrypt("5"));
     EXPECT_EQ(UserDefault::getInstance()->getStringForKey("ProverbInfoBase"), MD5(readFile(basePath())).toString());
     EXPECT_EQ(InfoUtils::getInstance()->getInfoToken(basePath()), MD5(readFile(basePath())).toString());
-    EXPECT_FALSE(fileExists(basePath() + ".new"));
+    InfoUtils::getInstance()->settle();
+    EXPECT_FALSE(baseSideMatchesToken());
 
     EXPECT_EQ(restart()->stringForKey("Base", kCoins), "5");
 }
@@ -161,7 +170,7 @@ TEST_F(InfoUtilsTest, WritingOneSectionTouchesOnlyItsFilesAndTheUserStore) {
         return false;
     });
     ASSERT_TRUE(info->setStringForKey("Base", kCoins, "7"));
-    EXPECT_EQ(written, (std::vector<std::string>{basePath() + ".new", userStorePath()}));
+    EXPECT_EQ(written, (std::vector<std::string>{basePath() + ".new", userStorePath(), basePath()}));
 }
 
 // A file pair written by the plain scheme (file, then its token) loads as is.
@@ -283,7 +292,19 @@ std::vector<Fault> everyFault() {
         {"side file open", sideFileFault(Step::Open), false},
         {"side file write", sideFileFault(Step::Write), false},
         {"side file flush", sideFileFault(Step::Flush), false},
-        {"side file rename", sideFileFault(Step::Rename), false},
+        // A link in place of the side file is replaced by an atomic write,
+        // never written through; here that write's rename fails.
+        {"side file rename (a link in its place)",
+         [](const std::string& path, const std::string&) {
+             const std::string side = path + ".new";
+             std::filesystem::remove(side);
+             writeFile(path + ".elsewhere", "elsewhere");
+             std::filesystem::create_symlink(path + ".elsewhere", side);
+             FileUtils::setWriteFaultHook([side](Step step, const std::string& target) {
+                 return step == Step::Rename && target == side;
+             });
+         },
+         false},
         {"crash after the side file", abortAt(InfoUtils::CommitStep::SideFileWritten), false},
         {"token flush refused",
          [](const std::string&, const std::string&) { UserDefault::setFlushFaultHook([] { return true; }); }, false},
@@ -322,7 +343,8 @@ TEST_F(InfoUtilsTest, InterruptedWriteReloadsOldOrNewContent) {
         info = restart();
         EXPECT_EQ(info->stringForKey("Base", kCoins), fault.newContentSurvives ? "25" : "10");
         EXPECT_EQ(info->stringForKey("Base", "KEEP"), "kept");
-        EXPECT_FALSE(fileExists(basePath() + ".new"));
+        EXPECT_FALSE(baseSideMatchesToken());
+        if (fileExists(basePath() + ".elsewhere")) EXPECT_EQ(readFile(basePath() + ".elsewhere"), "elsewhere");
 
         // The token still rejects a file edited by hand after the recovery.
         writeFile(basePath(), readFile(basePath()) + "<!-- edited -->");
@@ -435,8 +457,39 @@ TEST_F(InfoUtilsTest, NextWriteAfterAnInterruptedOneSucceeds) {
     EXPECT_FALSE(info->setStringForKey("Base", kCoins, "11"));
     disarm();
     ASSERT_TRUE(info->setStringForKey("Base", kCoins, "12"));
-    EXPECT_FALSE(fileExists(basePath() + ".new"));
+    info->settle();
+    EXPECT_FALSE(baseSideMatchesToken());
     EXPECT_EQ(restart()->stringForKey("Base", kCoins), "12");
+}
+
+// A section file torn while it is rewritten (after the token names the new
+// bytes) is recovered from the side file. Until a rewrite of the section file
+// succeeds again, the side file is the only copy, so the next write must not
+// rewrite it in place: it goes through a temporary file and a rename.
+TEST_F(InfoUtilsTest, ATornSectionFileIsRecoveredFromTheSideFile) {
+    InfoUtils* info = InfoUtils::getInstance();
+    ASSERT_TRUE(info->setStringForKey("Base", kCoins, "10"));
+    FileUtils::setWriteFaultHook([this](FileUtils::WriteStep step, const std::string& target) {
+        return step == FileUtils::WriteStep::Write && target == basePath();
+    });
+    EXPECT_TRUE(info->setStringForKey("Base", kCoins, "25"));   // the token was stored: done
+    std::vector<FileUtils::WriteStep> sideSteps;
+    FileUtils::setWriteFaultHook([&](FileUtils::WriteStep step, const std::string& target) {
+        if (target == basePath() + ".new") sideSteps.push_back(step);
+        return target == basePath() + ".new" && step == FileUtils::WriteStep::Rename;
+    });
+    EXPECT_FALSE(info->setStringForKey("Base", kCoins, "26"));
+    disarm();
+    EXPECT_EQ(sideSteps.back(), FileUtils::WriteStep::Rename);
+    EXPECT_EQ(info->stringForKey("Base", kCoins), "25");
+
+    info = restart();
+    EXPECT_EQ(info->stringForKey("Base", kCoins), "25");
+    ASSERT_TRUE(info->setStringForKey("Base", kCoins, "27"));
+    EXPECT_EQ(restart()->stringForKey("Base", kCoins), "27");
+    // The recovery leaves the usual pair: an edit empties the section.
+    writeFile(basePath(), readFile(basePath()) + " ");
+    EXPECT_EQ(restart()->stringForKey("Base", kCoins), "");
 }
 
 }  // namespace

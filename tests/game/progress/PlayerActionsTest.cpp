@@ -104,7 +104,14 @@ std::vector<Failure> everyFailure() {
         {"side file open", sideFile(Step::Open)},
         {"side file write", sideFile(Step::Write)},
         {"side file flush", sideFile(Step::Flush)},
-        {"side file rename", sideFile(Step::Rename)},
+        {"side file rename (a link in its place)", [] {
+             const std::string side = FileUtils::getInstance()->getWritablePath() + "ProverbInfoBase.plist.new";
+             std::filesystem::remove(side);
+             std::filesystem::create_symlink(side + ".elsewhere", side);
+             FileUtils::setWriteFaultHook([side](Step step, const std::string& path) {
+                 return step == Step::Rename && path == side;
+             });
+         }},
         {"token flush refused", [] { UserDefault::setFlushFaultHook([] { return true; }); }},
         {"token store write", [] {
              FileUtils::setWriteFaultHook([](Step step, const std::string& path) {

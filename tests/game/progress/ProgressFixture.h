@@ -49,7 +49,9 @@ protected:
         events->addCustomEventListener("Achievement", [this](engine::EventCustom*) { ++achievementEvents; });
         engine::FileUtils::setWriteFaultHook([this](engine::FileUtils::WriteStep step, const std::string& path) {
             const bool section = path.find("ProverbInfo") != std::string::npos;
-            if (step == engine::FileUtils::WriteStep::Open && section) ++sectionWrites;
+            // Every section write begins with its side file.
+            const bool side = path.size() > 10 && path.compare(path.size() - 10, 10, ".plist.new") == 0;
+            if (step == engine::FileUtils::WriteStep::Open && side) ++sectionWrites;
             return section && failSectionWrites;
         });
     }

@@ -139,11 +139,12 @@ TEST_F(Unlock, ClosingRunsNothing) {
     EXPECT_EQ(LevelInfo::getNowLevelIdx(0), 0);
 }
 
-// Fails the n-th write of the "Base" section file (1-based).
+// Fails the n-th write of the "Base" section (1-based): each begins with its
+// side file.
 void failBaseWrite(int n) {
     auto count = std::make_shared<int>(0);
     FileUtils::setWriteFaultHook([count, n](FileUtils::WriteStep step, const std::string& path) {
-        if (step != FileUtils::WriteStep::Open || path.find("ProverbInfoBase") == std::string::npos) return false;
+        if (step != FileUtils::WriteStep::Open || path.find("ProverbInfoBase.plist.new") == std::string::npos) return false;
         return ++*count == n;
     });
 }
