@@ -120,9 +120,17 @@ InfoUtils::Info& InfoUtils::getInfo(const char* name) {
         info.sideRewritable = ::rename(side.c_str(), info.path.c_str()) == 0;
         if (info.sideRewritable) syncDirectoryOf(info.path);
     } else {
-        // No file, or an edited or foreign one: the section starts empty.
-        // The files stay until the next write replaces them.
+        // No file, or an edited, damaged or foreign one: the section starts
+        // empty. Such a file is set aside rather than lost to the next write,
+        // so that what it held can still be looked at.
         if (hasSide) std::filesystem::remove(side, ec);
+        if (hasMain && !mainBytes.empty()) {
+            const std::string aside = info.path + ".bad";
+            if (::rename(info.path.c_str(), aside.c_str()) == 0) {
+                std::fprintf(stderr, "proverb: %s does not match its check; that progress starts afresh (the file is kept as %s)\n",
+                             info.path.c_str(), aside.c_str());
+            }
+        }
     }
     return infos_.emplace(section, std::move(info)).first->second;
 }

@@ -4,7 +4,8 @@
 // the XML property list "ProverbInfo" + S + ".plist"; its token, the MD5 (32
 // lower-case hex digits) of that file's exact bytes, is kept in the engine's
 // user store under "ProverbInfo" + S. A section whose file does not match its
-// token loads empty, so a file edited by hand resets rather than changes.
+// token loads empty, so a file edited by hand resets rather than changes; the
+// rejected file is kept as <file> + ".bad" (the latest one only).
 // String values go through the game cipher (CommonUtils::encrypt/decrypt).
 //
 // Crash safety. The file and its token live in two stores that cannot be

@@ -150,6 +150,25 @@ TEST_F(InfoUtilsTest, TamperingEmptiesOnlyThatSection) {
     }
 }
 
+// A rejected section file is kept aside (the latest only), not lost to the
+// next write; a section that never had a file sets nothing aside.
+TEST_F(InfoUtilsTest, RejectedSectionFileIsKeptAside) {
+    ASSERT_TRUE(InfoUtils::getInstance()->setStringForKey("Base", kCoins, "42"));
+    for (const char* edit : {"<!-- first -->", "<!-- second -->"}) {
+        SCOPED_TRACE(edit);
+        const std::string edited = readFile(basePath()) + edit;
+        writeFile(basePath(), edited);
+        InfoUtils* info = restart();
+        EXPECT_EQ(info->stringForKey("Base", kCoins), "");
+        EXPECT_EQ(readFile(basePath() + ".bad"), edited);
+        ASSERT_TRUE(info->setStringForKey("Base", kCoins, "7"));
+        EXPECT_EQ(restart()->stringForKey("Base", kCoins), "7");
+        EXPECT_EQ(readFile(basePath() + ".bad"), edited);
+    }
+    EXPECT_EQ(InfoUtils::getInstance()->stringForKey("Collect", kCoins), "");
+    EXPECT_FALSE(fileExists(collectPath() + ".bad"));
+}
+
 TEST_F(InfoUtilsTest, EditedFileIsReplacedByTheNextWrite) {
     ASSERT_TRUE(InfoUtils::getInstance()->setStringForKey("Base", kCoins, "42"));
     writeFile(basePath(), readFile(basePath()) + " ");
