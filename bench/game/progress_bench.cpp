@@ -1,7 +1,9 @@
 // Player data benchmarks: one crash-safe write of the "Collect" section
-// holding 1,538 idioms (plist writing, MD5, side file with fsync, token flush,
-// rename), and one Player::changeCoins (a "Base" section write plus its sound
-// and event). Files go to a fresh temporary directory on the machine's disk.
+// holding 1,538 idioms (plist writing, MD5, the side file rewritten and
+// waited for, the token flush, the section file rewritten), and one
+// Player::changeCoins (a "Base" section write plus its sound and event).
+// Back to back, each write also waits for the section file of the one
+// before. Files go to a fresh temporary directory on the machine's disk.
 // Run: bench_progress_bench (medians over 5 repetitions).
 #include <benchmark/benchmark.h>
 
