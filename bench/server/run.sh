@@ -71,29 +71,6 @@ f:close()
 wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
 LUA
 
-cat >"$work/register.lua" <<'LUA'
--- Each thread sends its own slice of the bodies, every one a new device.
-local next_id = 1
-function setup(thread)
-  thread:set("tid", next_id)
-  next_id = next_id + 1
-end
-function init(args)
-  bodies = {}
-  local n = tonumber(os.getenv("WRK_THREADS"))
-  local i = 0
-  for line in io.lines(os.getenv("BODY_FILE")) do
-    if i % n == tid - 1 then bodies[#bodies + 1] = line end
-    i = i + 1
-  end
-  idx = 0
-end
-function request()
-  idx = idx + 1
-  if idx > #bodies then idx = 1 end
-  return wrk.format("POST", "/me.do", {["Content-Type"] = "application/x-www-form-urlencoded"}, bodies[idx])
-end
-LUA
 
 # run_wrk NAME URL CONNECTIONS SECONDS SCRIPT BODY_FILE -> "rps p50 p99"
 run_wrk() {
@@ -162,7 +139,7 @@ stop_last
 # --- write throughput: new registrations ------------------------------------
 "$tool" registrations 400000 "bench-new-" "$work/register.bodies"
 start_server --data "$work/sqlite-write"
-read -r wrps_sqlite _ _ < <(run_wrk "register-sqlite" "http://127.0.0.1:$port/me.do" 64 "$write_duration" "$work/register.lua" "$work/register.bodies")
+read -r wrps_sqlite _ _ < <(run_wrk "register-sqlite" "http://127.0.0.1:$port/me.do" 64 "$write_duration" "$here/register.lua" "$work/register.bodies")
 stop_last
 rows_sqlite="$(python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("SELECT COUNT(*) FROM players").fetchone()[0])' "$work/sqlite-write/proverb.sqlite3")"
 
@@ -170,7 +147,7 @@ PROVERB_PG_FSYNC=on bash "$root/tests/server/pg_cluster.sh" start "$work/pg"
 pgurl="$(cat "$work/pg/url")"
 psql -q "${pgurl}postgres" -c "CREATE DATABASE bench" >/dev/null
 start_server --db "${pgurl}bench" --db-connections 16
-read -r wrps_pg _ _ < <(run_wrk "register-pg" "http://127.0.0.1:$port/me.do" 64 "$write_duration" "$work/register.lua" "$work/register.bodies")
+read -r wrps_pg _ _ < <(run_wrk "register-pg" "http://127.0.0.1:$port/me.do" 64 "$write_duration" "$here/register.lua" "$work/register.bodies")
 rows_pg="$(psql -tA "${pgurl}bench" -c 'SELECT COUNT(*) FROM players')"
 # Read actions on PostgreSQL (answered from the read cache), each between
 # two ceiling runs like the SQLite ones.

@@ -30,29 +30,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cat >"$work/register.lua" <<'LUA'
--- Each thread sends its own slice of the bodies, every one a new device.
-local next_id = 1
-function setup(thread)
-  thread:set("tid", next_id)
-  next_id = next_id + 1
-end
-function init(args)
-  bodies = {}
-  local n = tonumber(os.getenv("WRK_THREADS"))
-  local i = 0
-  for line in io.lines(os.getenv("BODY_FILE")) do
-    if i % n == tid - 1 then bodies[#bodies + 1] = line end
-    i = i + 1
-  end
-  idx = 0
-end
-function request()
-  idx = idx + 1
-  if idx > #bodies then idx = 1 end
-  return wrk.format("POST", "/me.do", {["Content-Type"] = "application/x-www-form-urlencoded"}, bodies[idx])
-end
-LUA
 
 "$tool" registrations 2000000 "wal-new-" "$work/register.bodies"
 mkdir -p "$work/data"
@@ -81,7 +58,7 @@ print(largest)
 PY
 sampler=$!
 BODY_FILE="$work/register.bodies" WRK_THREADS="$load_threads" taskset -c "$load_cores" \
-  wrk -t"$load_threads" -c64 -d"${duration}"s --timeout 10s -s "$work/register.lua" "http://127.0.0.1:$port/me.do" \
+  wrk -t"$load_threads" -c64 -d"${duration}"s --timeout 10s -s "$here/register.lua" "http://127.0.0.1:$port/me.do" \
   >"$work/wrk.txt" 2>&1
 wait "$sampler"
 final="$(stat -c %s "$work/data/proverb.sqlite3-wal" 2>/dev/null || echo 0)"
