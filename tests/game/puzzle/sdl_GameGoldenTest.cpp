@@ -36,6 +36,7 @@
 #include "game/shell/ScreenFlow.h"
 #include "tests/support/BuildAssets.h"
 #include "tests/support/FreshInstall.h"
+#include "tests/support/GameScreens.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/OffscreenWindow.h"
 #include "tests/support/TempDir.h"
@@ -64,12 +65,7 @@ class GoldenStage : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(dir.path().empty());
-        ASSERT_NO_FATAL_FAILURE(proverb_test::openGameWindow(app, kWidth, kHeight));
-        proverb_test::useBuildAssets(dir.path());
-        Director::getInstance()->setContentScaleFactor(1.f);
-        ASSERT_TRUE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile("texture.plist"));
-        proverb_test::translateLayouts();
-        LayoutLoader::registerReader("CommonTopLayerReader", [] { return CommonTopLayerReader::getInstance(); });
+        ASSERT_NO_FATAL_FAILURE(proverb_test::openGameScreens(app, dir.path(), kWidth, kHeight));
         for (const char* key : {GameScene::kCourseAnimateKey, GameScene::kCourseProgressKey, GameScene::kCourseMeansKey,
                                 GameScene::kCourseClueKey, GameScene::kCourseHelpKey, GameScene::kCourseTimeTapKey}) {
             InfoUtils::getInstance()->setValueForKey("Base", key, true);
@@ -79,14 +75,7 @@ protected:
     void TearDown() override {
         GameScene::setBoardSeed(std::nullopt);
         round_links::clear();
-        app.reset();
-        AutoreleasePool::current().clear();
-        LayoutLoader::clearReaders();
-        LayoutLoader::setTextTranslator(nullptr);
-        CommonTopLayerReader::purge();
-        proverb_test::dropTextures();
-        Achievement::destroyInstance();
-        proverb_test::dropStores();
+        proverb_test::closeGameScreens(app);
     }
 
     // Creates the scene and makes it the running one (drawn from the next frame).

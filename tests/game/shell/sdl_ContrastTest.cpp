@@ -42,6 +42,7 @@
 #include "game/shell/ReviewScenes.h"
 #include "tests/support/BuildAssets.h"
 #include "tests/support/FreshInstall.h"
+#include "tests/support/GameScreens.h"
 #include "tests/support/OffscreenWindow.h"
 #include "tests/support/TempDir.h"
 
@@ -139,25 +140,12 @@ class Contrast : public ::testing::TestWithParam<Screen> {
 protected:
     void SetUp() override {
         ASSERT_FALSE(dir.path().empty());
-        ASSERT_NO_FATAL_FAILURE(proverb_test::openGameWindow(app, kWidth, kHeight));
-        proverb_test::useBuildAssets(dir.path());
-        Director::getInstance()->setContentScaleFactor(1.f);
-        ASSERT_TRUE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile("texture.plist"));
-        proverb_test::translateLayouts();
-        LayoutLoader::registerReader("CommonTopLayerReader", [] { return CommonTopLayerReader::getInstance(); });
+        ASSERT_NO_FATAL_FAILURE(proverb_test::openGameScreens(app, dir.path(), kWidth, kHeight));
     }
     void TearDown() override {
-        app.reset();
-        AutoreleasePool::current().clear();
+        proverb_test::closeGameScreens(app);
         CommonUtils::setCoursesEnabled(true);
         ServerAddress::set("");
-        LayoutLoader::clearReaders();
-        LayoutLoader::setTextTranslator(nullptr);
-        CommonTopLayerReader::purge();
-        CoinsPackage::destroyInstance();
-        proverb_test::dropTextures();
-        Achievement::destroyInstance();
-        proverb_test::dropStores();
     }
 
     proverb_test::TempDir dir{"proverb-contrast"};

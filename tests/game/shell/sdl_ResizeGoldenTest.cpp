@@ -37,6 +37,7 @@
 #include "game/shell/WindowFit.h"
 #include "tests/support/BuildAssets.h"
 #include "tests/support/FreshInstall.h"
+#include "tests/support/GameScreens.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/OffscreenWindow.h"
 #include "tests/support/TempDir.h"
@@ -67,13 +68,8 @@ protected:
         // The surface has the final size (an offscreen surface does not
         // follow a window resize); the frame starts at 540 x 960.
         const Case& c = GetParam();
-        ASSERT_NO_FATAL_FAILURE(proverb_test::openGameWindow(app, c.width, c.height));
-        app->view()->RenderView::setFrameSize(540.f, 960.f);
-        proverb_test::useBuildAssets(dir.path());
-        Director::getInstance()->setContentScaleFactor(1.f);
-        ASSERT_TRUE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile("texture.plist"));
-        proverb_test::translateLayouts();
-        LayoutLoader::registerReader("CommonTopLayerReader", [] { return CommonTopLayerReader::getInstance(); });
+        ASSERT_NO_FATAL_FAILURE(
+            proverb_test::openGameScreens(app, dir.path(), c.width, c.height, engine::Size(540.f, 960.f)));
         window_fit::install();
         GameScene::setBoardSeed(77);
         // Some progress, so the lists show all three kinds of rows.
@@ -82,16 +78,8 @@ protected:
     }
     void TearDown() override {
         GameScene::setBoardSeed(std::nullopt);
-        app.reset();
-        AutoreleasePool::current().clear();
+        proverb_test::closeGameScreens(app);
         CommonUtils::setCoursesEnabled(true);
-        LayoutLoader::clearReaders();
-        LayoutLoader::setTextTranslator(nullptr);
-        CommonTopLayerReader::purge();
-        CoinsPackage::destroyInstance();
-        proverb_test::dropTextures();
-        Achievement::destroyInstance();
-        proverb_test::dropStores();
     }
 
     proverb_test::TempDir dir{"proverb-resize"};

@@ -38,6 +38,7 @@
 #include "game/shell/SubSelectScene.h"
 #include "tests/support/BuildAssets.h"
 #include "tests/support/FreshInstall.h"
+#include "tests/support/GameScreens.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/OffscreenWindow.h"
 #include "tests/support/TempDir.h"
@@ -66,12 +67,7 @@ class SelectGolden : public ::testing::TestWithParam<Screen> {
 protected:
     void SetUp() override {
         ASSERT_FALSE(dir.path().empty());
-        ASSERT_NO_FATAL_FAILURE(proverb_test::openGameWindow(app, kWidth, kHeight));
-        proverb_test::useBuildAssets(dir.path());
-        Director::getInstance()->setContentScaleFactor(1.f);
-        ASSERT_TRUE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile("texture.plist"));
-        proverb_test::translateLayouts();
-        LayoutLoader::registerReader("CommonTopLayerReader", [] { return CommonTopLayerReader::getInstance(); });
+        ASSERT_NO_FATAL_FAILURE(proverb_test::openGameScreens(app, dir.path(), kWidth, kHeight));
         for (const char* key : {MainSelectScene::kCourseKey, SubSelectScene::kCourseKey,
                                 MenuScene::kLevelModeCourseKey, MenuScene::kTimeModeCourseKey}) {
             InfoUtils::getInstance()->setValueForKey("Base", key, true);
@@ -84,15 +80,7 @@ protected:
     }
     void TearDown() override {
         ads.reset();
-        app.reset();
-        AutoreleasePool::current().clear();
-        LayoutLoader::clearReaders();
-        LayoutLoader::setTextTranslator(nullptr);
-        CommonTopLayerReader::purge();
-        CoinsPackage::destroyInstance();
-        proverb_test::dropTextures();
-        Achievement::destroyInstance();
-        proverb_test::dropStores();
+        proverb_test::closeGameScreens(app);
     }
 
     proverb_test::TempDir dir{"proverb-select-golden"};
