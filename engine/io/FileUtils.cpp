@@ -329,6 +329,12 @@ bool FileUtils::writeStringToFile(const std::string& data, const std::string& fu
     return writeAtomically(data.data(), data.size(), fullPath, whileSyncing);
 }
 
+bool FileUtils::writeStringToFile(const std::string& data, const std::string& fullPath,
+                                  const std::function<void()>& whileSyncing,
+                                  const std::function<bool()>& beforeRename) const {
+    return writeAtomically(data.data(), data.size(), fullPath, whileSyncing, beforeRename);
+}
+
 bool FileUtils::writeDataToFile(const std::vector<unsigned char>& data, const std::string& fullPath) const {
     return writeBytesToFile(data.data(), data.size(), fullPath);
 }
@@ -338,7 +344,8 @@ bool FileUtils::writeBytesToFile(const void* data, size_t len, const std::string
 }
 
 bool FileUtils::writeAtomically(const void* data, size_t len, const std::string& fullPath,
-                                const std::function<void()>& whileSyncing) const {
+                                const std::function<void()>& whileSyncing,
+                                const std::function<bool()>& beforeRename) const {
     if (fullPath.empty() || fullPath.back() == '/' || (data == nullptr && len > 0)) return false;
     const auto* bytes = static_cast<const unsigned char*>(data);
 
@@ -381,7 +388,8 @@ bool FileUtils::writeAtomically(const void* data, size_t len, const std::string&
         return false;
     }
 
-    if (faultAt(WriteStep::Rename, fullPath) || ::rename(temp.c_str(), fullPath.c_str()) != 0) {
+    if ((beforeRename && !beforeRename()) || faultAt(WriteStep::Rename, fullPath) ||
+        ::rename(temp.c_str(), fullPath.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }
@@ -394,7 +402,8 @@ bool FileUtils::writeAtomically(const void* data, size_t len, const std::string&
 }
 
 FileUtils::Rewrite FileUtils::overwriteFile(const std::string& data, const std::string& fullPath, bool sync,
-                                            const std::function<void()>& whileSyncing) const {
+                                            const std::function<void()>& whileSyncing, bool* madeFile) const {
+    if (madeFile) *madeFile = false;
     if (fullPath.empty() || fullPath.back() == '/') return Rewrite::Failed;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
     if (faultAt(WriteStep::Open, fullPath)) return Rewrite::Failed;
@@ -403,6 +412,7 @@ FileUtils::Rewrite FileUtils::overwriteFile(const std::string& data, const std::
     off_t oldSize = 0;
     int fd = openRegularForWrite(fullPath, created, notRegular, oldSize);
     if (fd < 0) return notRegular ? Rewrite::NotRegular : Rewrite::Failed;
+    if (madeFile) *madeFile = created;
 
     // Everything after the first byte, then the first byte: a rewrite that
     // stops part-way keeps the old first byte.
@@ -438,13 +448,14 @@ FileUtils::Rewrite FileUtils::overwriteFile(const std::string& data, const std::
     return Rewrite::Written;
 }
 
-bool FileUtils::syncFile(const std::string& fullPath) const {
+bool FileUtils::syncFile(const std::string& fullPath, bool withDirectory) const {
     if (faultAt(WriteStep::Flush, fullPath)) return false;
     int fd = ::open(fullPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info {};
     const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fdatasync(fd) == 0;
     ::close(fd);
+    if (ok && withDirectory) syncDirectoryOf(fullPath);
     return ok;
 }
 

@@ -90,6 +90,12 @@ public:
     // when the write fails before that point.
     bool writeStringToFile(const std::string& data, const std::string& fullPath,
                            const std::function<void()>& whileSyncing) const;
+    // The same; `beforeRename` runs once the new bytes are on the disk under
+    // the temporary name, and the target is replaced only if it returns true
+    // (else the temporary file is removed and false returned). A store whose
+    // file names another file uses it to wait for that one last.
+    bool writeStringToFile(const std::string& data, const std::string& fullPath,
+                           const std::function<void()>& whileSyncing, const std::function<bool()>& beforeRename) const;
 
     // Rewrites the regular file at `fullPath` in place (created when
     // missing): no temporary file, no rename, so it is cheap but not atomic.
@@ -104,11 +110,13 @@ public:
     // that stops part-way (fault step Write: after half the bytes) keeps
     // the old first byte.
     enum class Rewrite { Written, NotRegular, Failed };
+    // `created`, when given, tells whether the file was made by this call.
     Rewrite overwriteFile(const std::string& data, const std::string& fullPath, bool sync,
-                          const std::function<void()>& whileSyncing = nullptr) const;
-    // Waits until the regular file's data is on the disk. False when it
-    // cannot be opened or synced (fault step Flush applies).
-    bool syncFile(const std::string& fullPath) const;
+                          const std::function<void()>& whileSyncing = nullptr, bool* created = nullptr) const;
+    // Waits until the regular file's data is on the disk, and with
+    // `withDirectory` its directory entry too (for a file just created).
+    // False when it cannot be opened or synced (fault step Flush applies).
+    bool syncFile(const std::string& fullPath, bool withDirectory = false) const;
 
     bool removeFile(const std::string& fullPath) const;
     // Creates every missing level; true when the directory exists afterwards.
@@ -125,7 +133,8 @@ public:
 private:
     FileUtils();
     bool writeAtomically(const void* data, size_t len, const std::string& fullPath,
-                         const std::function<void()>& whileSyncing) const;
+                         const std::function<void()>& whileSyncing,
+                         const std::function<bool()>& beforeRename = nullptr) const;
 
     std::vector<std::string> searchPaths_;
     std::vector<std::string> resolutions_;

@@ -90,11 +90,13 @@ void UserDefault::deleteValueForKey(const char* key) {
     if (values_.erase(key) > 0) dirty_ = true;
 }
 
-bool UserDefault::flush() {
+bool UserDefault::flush() { return flush(nullptr); }
+
+bool UserDefault::flush(const std::function<bool()>& beforeReplace) {
     if (gFlushFaultHook && gFlushFaultHook()) return false;
-    if (!dirty_) return true;
+    if (!dirty_) return !beforeReplace || beforeReplace();
     FileUtils* files = FileUtils::getInstance();
-    if (!files->writeValueMapToFile(values_, path_)) return false;
+    if (!files->writeStringToFile(writePlist(values_), path_, nullptr, beforeReplace)) return false;
     dirty_ = false;
     return true;
 }

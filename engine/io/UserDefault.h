@@ -37,6 +37,10 @@ public:
     // Writes the store when it changed since the last good flush. True when
     // the file on disk holds the store afterwards; a failed flush stays dirty.
     bool flush();
+    // The same; `beforeReplace` runs once the new file is on the disk under
+    // its temporary name, and the store's file is replaced only if it returns
+    // true. With nothing to write it runs alone and its answer is the flush's.
+    bool flush(const std::function<bool()>& beforeReplace);
     bool isDirty() const { return dirty_; }
     // The file this store reads and writes.
     std::string getFilePath() const;

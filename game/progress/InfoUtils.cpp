@@ -246,22 +246,29 @@ bool InfoUtils::commit(Info& info) {
         if (!files->syncFile(info.path)) info.sideRewritable = false;
     }
 
-    // 1. The new content, complete and durable, under the side name. The
-    //    digest is taken while the disk takes the bytes.
+    // 1. The new content, complete, under the side name. The digest is taken
+    //    while the disk takes the bytes, and the wait for them is the last
+    //    thing before the token is published (below), so that it overlaps
+    //    the user store's own write.
     std::string token;
     const auto digest = [&] { token = digestOf(bytes); };
     using Rewrite = engine::FileUtils::Rewrite;
-    const Rewrite inPlace = info.sideRewritable ? files->overwriteFile(bytes, side, true, digest) : Rewrite::NotRegular;
+    bool sideCreated = false;
+    const Rewrite inPlace =
+        info.sideRewritable ? files->overwriteFile(bytes, side, false, digest, &sideCreated) : Rewrite::NotRegular;
     if (inPlace == Rewrite::Failed) return false;
+    // The atomic write waits for the disk itself.
     if (inPlace == Rewrite::NotRegular && !files->writeStringToFile(bytes, side, digest)) return false;
     if (abortAt(CommitStep::SideFileWritten, info.path)) return false;
+    const auto sideOnDisk = [&] { return inPlace == Rewrite::NotRegular || files->syncFile(side, sideCreated); };
 
-    // 2. The token of the new content. Until the flush succeeds the token on
-    //    disk still names the section file, which is untouched.
+    // 2. The token of the new content, published once the side file is on
+    //    the disk. Until the flush succeeds the token on disk still names
+    //    the section file, which is untouched.
     engine::UserDefault* store = engine::UserDefault::getInstance();
     const std::string previous = store->getStringForKey(info.tokenKey.c_str(), kAbsent);
     store->setStringForKey(info.tokenKey.c_str(), token);
-    if (!store->flush()) {
+    if (!store->flush(sideOnDisk)) {
         if (previous == kAbsent) {
             store->deleteValueForKey(info.tokenKey.c_str());
         } else {

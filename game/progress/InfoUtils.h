@@ -11,9 +11,10 @@
 // Crash safety. The file and its token live in two stores that cannot be
 // updated together, so a write commits in an order where every intermediate
 // state on disk still loads as the old or the new content:
-//   1. write the new bytes under the side name <file> + ".new" and wait for
-//      the disk;
-//   2. put the MD5 of the new bytes in the user store and flush it;
+//   1. write the new bytes under the side name <file> + ".new";
+//   2. put the MD5 of the new bytes in the user store and flush it, where
+//      the user store's new file replaces the old one only once the side
+//      file is on the disk;
 //   3. rewrite the section file with the same bytes.
 // Loading accepts the section file when it matches the token; otherwise a
 // side file that matches the token (a crash between 2 and the end of 3) is

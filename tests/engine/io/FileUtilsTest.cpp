@@ -214,6 +214,27 @@ TEST_F(FileUtilsTest, WorkWhileSyncingRunsOnceTheBytesAreOut) {
     FileUtils::setWriteFaultHook(nullptr);
 }
 
+// The replace waits for its caller's say: refused, the old file stays and no
+// temporary file is left; granted, only after the new bytes were flushed.
+TEST_F(FileUtilsTest, ReplaceWaitsForBeforeRename) {
+    const std::string target = dir / "store.xml";
+    ASSERT_TRUE(files->writeStringToFile("old", target));
+    std::vector<FileUtils::WriteStep> steps;
+    FileUtils::setWriteFaultHook([&](FileUtils::WriteStep step, const std::string&) {
+        steps.push_back(step);
+        return false;
+    });
+    EXPECT_FALSE(files->writeStringToFile("new", target, nullptr, [&] {
+        EXPECT_EQ(steps.back(), FileUtils::WriteStep::Flush);
+        EXPECT_EQ(readFile(target), "old");
+        return false;
+    }));
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(countEntries(dir.path()), 1u);
+    EXPECT_TRUE(files->writeStringToFile("new", target, nullptr, [] { return true; }));
+    EXPECT_EQ(readFile(target), "new");
+}
+
 // The in-place rewrite: exact bytes whether the file grows, shrinks or is new;
 // what is not a regular file is left alone; a fault leaves what it says.
 TEST_F(FileUtilsTest, OverwriteFileRewritesRegularFilesInPlace) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -321,6 +322,16 @@ std::vector<Fault> everyFault() {
              std::filesystem::create_symlink(path + ".elsewhere", side);
              FileUtils::setWriteFaultHook([side](Step step, const std::string& target) {
                  return step == Step::Rename && target == side;
+             });
+         },
+         false},
+        // The side file's bytes are written but its wait for the disk (the
+        // second Flush step on it) fails: the token must not be published.
+        {"side file never reaches the disk",
+         [](const std::string& path, const std::string&) {
+             auto flushes = std::make_shared<int>(0);
+             FileUtils::setWriteFaultHook([flushes, side = path + ".new"](Step step, const std::string& target) {
+                 return step == Step::Flush && target == side && ++*flushes == 2;
              });
          },
          false},
