@@ -34,6 +34,8 @@ class Browser:
                 "--user-data-dir=" + self.profile, "--remote-debugging-port=%d" % port,
                 "--remote-allow-origins=*", "--window-size=%d,%d" % (width, height), "about:blank"]
         self.proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.width, self.height = width, height
+        self.grants = []
         self.console = []
         self.errors = []
         self._id = 0
@@ -52,10 +54,61 @@ class Browser:
         if self.ws is None:
             self.close()
             raise CdpError("Chromium did not open its debugging port")
+        self._attached()
+
+    def _attached(self):
         self.call("Runtime.enable")
         self.call("Page.enable")
-        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+        self.call("Emulation.setDeviceMetricsOverride", width=self.width, height=self.height,
                   deviceScaleFactor=1, mobile=False)
+
+    def close_page_now(self, expression, how="Page.close"):
+        """Evaluates `expression` and closes the page the moment its answer
+        arrives, before anything else is read or sent. `how` is "Page.close"
+        (the tab is closed) or "Page.crash" (its renderer dies). Returns the
+        value of the expression."""
+        self._id += 1
+        eid = self._id
+        self.ws.send(json.dumps({"id": eid, "method": "Runtime.evaluate",
+                                 "params": {"expression": expression, "returnByValue": True}}))
+        while True:
+            msg = json.loads(self.ws.recv())
+            if msg.get("id") == eid:
+                break
+            self._handle_event(msg)
+        self._id += 1
+        self.ws.send(json.dumps({"id": self._id, "method": how, "params": {}}))
+        try:
+            self.ws.settimeout(5)
+            while True:
+                if json.loads(self.ws.recv()).get("id") == self._id:
+                    break
+        except Exception:
+            pass
+        try:
+            self.ws.close()
+        except Exception:
+            pass
+        self.ws = None
+        if "error" in msg or "exceptionDetails" in msg.get("result", {}):
+            raise CdpError("evaluate failed: %s" % msg)
+        return msg["result"].get("result", {}).get("value")
+
+    def open_page(self):
+        """A new tab of the same browser (same profile), attached to."""
+        req = urllib.request.Request("http://127.0.0.1:%d/json/new?about:blank" % self.port, method="PUT")
+        with urllib.request.urlopen(req, timeout=10) as r:
+            target = json.load(r)
+        self.ws = websocket.create_connection(target["webSocketDebuggerUrl"], timeout=60, suppress_origin=True)
+        self._attached()
+        self.call("Page.bringToFront")
+        # Permission grants end with the session that made them.
+        for origin, permissions in self.grants:
+            self.call("Browser.grantPermissions", origin=origin, permissions=permissions)
+
+    def grant(self, origin, permissions):
+        self.grants.append((origin, permissions))
+        self.call("Browser.grantPermissions", origin=origin, permissions=permissions)
 
     def _handle_event(self, msg):
         method = msg.get("method")
@@ -93,7 +146,8 @@ class Browser:
         r = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
                       awaitPromise=await_promise)
         if "exceptionDetails" in r:
-            raise CdpError("evaluate failed: %s" % r["exceptionDetails"].get("text"))
+            d = r["exceptionDetails"]
+            raise CdpError("evaluate failed: %s %s" % (d.get("text"), d.get("exception", {}).get("description", "")))
         return r.get("result", {}).get("value")
 
     def wait_for(self, expression, timeout=30, interval=0.05):

@@ -41,6 +41,7 @@ WIDTH, HEIGHT = 540, 960
 # Tolerance of the golden comparison: channel difference and share of pixels.
 FUZZ = "3%"
 MAX_DIFFERENT = 0.002
+OUT = None
 
 
 def free_port():
@@ -95,7 +96,7 @@ class Page:
         self.b.mouse("mouseReleased", x, y, buttons=0)
         self.step(settle)
 
-    def drag_touch(self, points):
+    def drag_touch(self, points, settle=30):
         # A finger: down on the first cell, through the others, up.
         self.b.touch("touchStart", *points[0])
         self.step(3)
@@ -103,7 +104,8 @@ class Page:
             self.b.touch("touchMove", x, y)
             self.step(4)
         self.b.touch("touchEnd")
-        self.step(30)
+        if settle:
+            self.step(settle)
 
     def edit_box(self):
         return json.loads(self.b.evaluate("UTF8ToString(Module._proverb_test_edit_box())"))
@@ -135,6 +137,154 @@ def transfer_sizes(port):
         with urllib.request.urlopen(req) as r:
             total += len(r.read())
     return total
+
+
+# Steps frames until the level-complete popup is open: {"state", "frames"}.
+STEP_TO_WIN = """(function() {
+    for (var i = 1; i <= 240; i++) {
+        Module._proverb_test_step(1);
+        var s = JSON.parse(UTF8ToString(Module._proverb_test_state()));
+        if (s.levelComplete) return {state: s, frames: i};
+    }
+    return null;
+})()"""
+
+
+def play_level_1_1(page, browser, failures, first=True):
+    """From level mode's chapter list into the first level of chapter 1
+    (1-1 the first time), through its first-run tips, and across its
+    idioms with a finger; the frames after the last is lifted are left to
+    the caller."""
+    page.tap(270, 150, settle=120)
+    page.tap(270, 150, settle=120)
+    for _ in range(12):
+        if page.state()["courses"] == 0:
+            break
+        page.tap(270, 115, settle=30)
+    if page.state()["courses"] != 0:
+        failures.append("the first-run tips did not close")
+    try:
+        page.wait_state(lambda s: s["halted"] == 0, what="the round")
+    finally:
+        browser.screenshot(os.path.join(OUT, "round-start.png"))
+    paths = page.paths()
+    if first and (len(paths) != 1 or len(paths[0]) != 4):
+        raise AssertionError("level 1-1 should hold one idiom of four cells: %s" % paths)
+    browser.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
+    for k, path in enumerate(paths):
+        page.drag_touch(path, settle=0 if k == len(paths) - 1 else 30)
+    browser.call("Emulation.setTouchEmulationEnabled", enabled=False)
+
+
+def stored_entries(browser):
+    return browser.evaluate("""(function() {
+        var out = {};
+        for (var i = 0; i < localStorage.length; i++) {
+            var k = localStorage.key(i);
+            if (k.indexOf('proverb/data/') === 0) out[k] = localStorage.getItem(k);
+        }
+        return out;
+    })()""")
+
+
+def check_storage_full(page, browser, base, failures):
+    """With the page's storage full a commit fails and changes nothing, in
+    memory nor after a reload; with room again it succeeds."""
+    before = page.state()["coins"]
+    fill = browser.evaluate("""(function() {
+        var n = 0, size = 1 << 22;
+        while (size >= 8) {
+            try { localStorage.setItem('filler' + n, 'x'.repeat(size)); n++; }
+            catch (e) { size >>= 1; }
+        }
+        return n;
+    })()""")
+    ok = browser.evaluate("Module._proverb_test_coins(7)")
+    full = page.state()
+    browser.evaluate("for (var i = 0; i < %d; i++) localStorage.removeItem('filler' + i)" % fill)
+    page.open(base)
+    page.step(10)
+    reloaded = page.state()
+    ok_after = browser.evaluate("Module._proverb_test_coins(7)")
+    room = page.state()
+    if ok != 0 or full["coins"] != before or reloaded["coins"] != before:
+        failures.append("a commit into full storage: result %s, coins %d -> %d, after a reload %d" % (
+            ok, before, full["coins"], reloaded["coins"]))
+    if ok_after != 1 or room["coins"] != before + 7:
+        failures.append("a commit with room again: result %s, coins %d -> %d" % (ok_after, before, room["coins"]))
+    print("web: full storage refused the commit (coins stay %d), with room it went through (%d)" % (
+        reloaded["coins"], room["coins"]))
+
+
+def check_taken_over(page, browser, base, port, failures):
+    """Saves an earlier page kept in IndexedDB (its file system's format) are
+    taken over once when the page's storage holds none, then deleted there."""
+    state = page.state()
+    entries = stored_entries(browser)
+    browser.navigate("http://127.0.0.1:%d/share" % port)
+    browser.wait_for("document.readyState === 'complete'")
+    browser.evaluate("""(function(entries) {
+        for (var k in entries) localStorage.removeItem(k);
+        window.seeded = false;
+        var req = indexedDB.open('/data', 21);
+        req.onupgradeneeded = function() {
+            req.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp', { unique: false });
+        };
+        req.onsuccess = function() {
+            var db = req.result, tx = db.transaction(['FILE_DATA'], 'readwrite'), store = tx.objectStore('FILE_DATA');
+            var when = new Date();
+            store.put({ timestamp: when, mode: 16877 }, '/data');
+            for (var k in entries) {
+                var name = k.substring('proverb/data/'.length), text = entries[k].substring(1);
+                store.put({ timestamp: when, mode: 33188, contents: new TextEncoder().encode(text) }, '/data/' + name);
+            }
+            tx.oncomplete = function() { db.close(); window.seeded = true; };
+        };
+    })(%s)""" % json.dumps(entries))
+    browser.wait_for("window.seeded === true")
+    page.open(base)
+    page.step(10)
+    taken = page.state()
+    migrated = browser.evaluate("Module.proverbStore.migrated")
+    left = browser.evaluate("indexedDB.databases().then(function(d) { return d.map(function(x) { return x.name; }); })",
+                            await_promise=True)
+    if taken["level"] != state["level"] or taken["coins"] != state["coins"] or migrated != len(entries):
+        failures.append("saves taken over from IndexedDB: %s (of %d files), before %s" % (
+            taken, migrated or 0, state))
+    if left is None or "/data" in left or len(stored_entries(browser)) != len(entries):
+        failures.append("after the take-over: databases %s, stored %s" % (left, list(stored_entries(browser))))
+
+
+def check_damaged(page, browser, base, failures):
+    """Damaged entries in the page's storage start the game as damaged files
+    on a disk do: a section whose file does not match its token starts
+    empty, an entry that does not decode is such a file, and names that are
+    not save files are never laid down."""
+    browser.evaluate("""(function() {
+        localStorage.setItem('proverb/data/ProverbInfoBase.plist', 't<?xml version="1.0"?><plist><dict><key>');
+        localStorage.setItem('proverb/data/ProverbInfoCollect.plist.new', 'b@@ not base64 @@');
+        localStorage.setItem('proverb/data/../escape.txt', 'tx');
+        localStorage.setItem('proverb/data/Other.txt', 'tx');
+    })()""")
+    page.open(base)
+    page.step(30)
+    state = page.state()
+    seen = browser.evaluate("""JSON.stringify({damaged: Module.proverbStore.damaged,
+        escape: FS.analyzePath('/escape.txt').exists, other: FS.analyzePath('/data/Other.txt').exists,
+        side: FS.analyzePath('/data/ProverbInfoCollect.plist.new').exists})""")
+    seen = json.loads(seen)
+    ok = browser.evaluate("Module._proverb_test_coins(1)")
+    coins = page.state()["coins"]
+    page.open(base)
+    page.step(10)
+    healed = page.state()
+    if state["level"] != 0 or browser.errors:
+        failures.append("with a damaged progress file: %s" % state)
+    if seen != {"damaged": 1, "escape": False, "other": False, "side": True}:
+        failures.append("damaged entries laid down as: %s" % seen)
+    if ok != 1 or healed["coins"] != coins or healed["level"] != 0:
+        failures.append("a commit after damaged entries: %s, coins %d, after a reload %s" % (ok, coins, healed))
+    print("web: damaged entries: %s, the game started at level %d" % (seen, state["level"]))
 
 
 def tap_node(page, name, settle=60):
@@ -225,7 +375,8 @@ def main():
     ap.add_argument("--golden", required=True)
     ap.add_argument("--out", default=None)
     args = ap.parse_args()
-    out = args.out or tempfile.mkdtemp(prefix="proverb-web-test-")
+    global OUT
+    out = OUT = args.out or tempfile.mkdtemp(prefix="proverb-web-test-")
     os.makedirs(out, exist_ok=True)
     data = tempfile.mkdtemp(prefix="proverb-web-server-")
     server, port = start_server(args.server, args.site, data)
@@ -235,8 +386,7 @@ def main():
         browser = cdp.Browser(free_port(), WIDTH, HEIGHT)
         page = Page(browser)
         base = "http://127.0.0.1:%d/?test" % port
-        browser.call("Browser.grantPermissions", origin="http://127.0.0.1:%d" % port,
-                     permissions=["clipboardReadWrite", "clipboardSanitizedWrite"])
+        browser.grant("http://127.0.0.1:%d" % port, ["clipboardReadWrite", "clipboardSanitizedWrite"])
 
         # 1. The menu.
         page.open(base)
@@ -263,49 +413,36 @@ def main():
             failures.append("no sound after the first tap: %s" % browser.evaluate(
                 "JSON.stringify({state: Module.proverbAudio.ctx && Module.proverbAudio.ctx.state, "
                 "decoded: Object.keys(Module.proverbAudio.buffers)})"))
-        page.tap(270, 150, settle=120)
-        page.tap(270, 150, settle=120)
-        page.wait_state(lambda s: s["halted"] == 0, what="the round")
-        for _ in range(12):
-            if page.state()["courses"] == 0:
-                break
-            page.tap(270, 115, settle=30)
-        if page.state()["courses"] != 0:
-            failures.append("the first-run tips did not close")
-        paths = page.paths()
-        if len(paths) != 1 or len(paths[0]) != 4:
-            failures.append("level 1-1 should hold one idiom of four cells: %s" % paths)
-        else:
-            browser.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
-            page.drag_touch(paths[0])
-            browser.call("Emulation.setTouchEmulationEnabled", enabled=False)
-        won = page.wait_state(lambda s: s["levelComplete"], frames=120, what="the level-complete popup")
-        # Share from the popup: without the Web Share interface the text goes
-        # to the clipboard, ending with this server's share page, and a tip
-        # says so. (Adverts are off in the page, as on the desktop: no
-        # interstitial comes first.)
+        play_level_1_1(page, browser, failures)
+        # The win is committed in the frame that opens the level-complete
+        # popup. Those frames run in one evaluation, and the tab is closed
+        # right behind it: nothing of the page runs after the commit.
+        won = browser.close_page_now(STEP_TO_WIN)
+        if not won or not won["state"]["levelComplete"] or won["frames"] < 1:
+            raise AssertionError("the win was not committed inside the closing evaluation: %s" % won)
+        won = won["state"]
+        if won["level"] != 1 or won["stored"] < 1:
+            failures.append("level 1-1 not recorded as passed and stored: %s" % won)
+        # 3. A new tab: the progress and the coins are there.
+        browser.open_page()
+        page.open(base)
         page.step(30)
-        browser.screenshot(os.path.join(out, "level-complete.png"))
-        share = page.node("shareButton")
-        if share is None:
-            failures.append("no share button on the level-complete popup")
-        else:
-            page.tap(share[0], share[1], settle=20)
-        browser.screenshot(os.path.join(out, "shared.png"))
-        if not browser.evaluate("!!navigator.share"):
-            browser.evaluate("Module.canvas.focus()")
-            shared = browser.evaluate("navigator.clipboard.readText()", await_promise=True)
-            if not (shared or "").endswith("http://127.0.0.1:%d/share" % port):
-                failures.append("shared text in the clipboard: %r" % shared)
-        if won["level"] != 1:
-            failures.append("level 1-1 not recorded as passed: %s" % won)
-        # Each commit asks for a sync; once none runs and none is asked for,
-        # everything committed so far is in IndexedDB.
-        page.step(60)
-        end_state = page.state()
-        if end_state["syncs"] < 1:
-            failures.append("no save reached IndexedDB")
-        browser.wait_for("Module.proverbSync && !Module.proverbSync.busy && !Module.proverbSync.again", timeout=20)
+        again = page.state()
+        if again["level"] != won["level"] or again["coins"] != won["coins"]:
+            failures.append("after the tab was closed at the commit: %s, at the commit: %s" % (again, won))
+        print("web: coins %d -> %d, level %d -> %d (in a new tab after closing at the commit: %d, %d)" % (
+            start["coins"], won["coins"], start["level"], won["level"], again["coins"], again["level"]))
+        # A commit, then the renderer dies at once: in the next tab it is there.
+        committed = browser.close_page_now("Module._proverb_test_coins(3)", how="Page.crash")
+        browser.open_page()
+        page.open(base)
+        page.step(10)
+        after_crash = page.state()
+        if committed != 1 or after_crash["coins"] != again["coins"] + 3:
+            failures.append("a commit before the renderer crashed: %s, coins %d -> %d" % (
+                committed, again["coins"], after_crash["coins"]))
+        check_storage_full(page, browser, base, failures)
+        check_taken_over(page, browser, base, port, failures)
 
         # The page registered with the server that served it (same origin,
         # through the browser's fetch).
@@ -314,17 +451,6 @@ def main():
         db.close()
         if players < 1:
             failures.append("the page did not register with the server")
-
-        # 3. Reload: the progress and the coins are still there.
-        page.open(base)
-        page.step(30)
-        again = page.state()
-        if again["level"] != end_state["level"] or again["coins"] != end_state["coins"]:
-            failures.append("after a reload: %s, before: %s" % (again, end_state))
-        if again["level"] != 1:
-            failures.append("the passed level was lost on reload: %s" % again)
-        print("web: coins %d -> %d, level %d -> %d (after reload %d, %d)" % (
-            start["coins"], end_state["coins"], start["level"], end_state["level"], again["coins"], again["level"]))
 
         # Typing: the invitation code box over the menu takes keys and
         # Backspace from the keyboard; Escape ends the editing.
@@ -345,6 +471,31 @@ def main():
 
         # 4. Time mode, the shop and the collection, from a reloaded page.
         check_popups(page, browser, base, out, failures)
+        page.open(base)
+        page.step(30)
+        # Share from the popup of the next level (the menu's first-run tips
+        # are done by now): without the Web
+        # Share interface the text goes to the clipboard, ending with this
+        # server's share page, and a tip says so. (Adverts are off in the
+        # page, as on the desktop: no interstitial comes first.)
+        tap_node(page, "levelModeButton", settle=120)
+        play_level_1_1(page, browser, failures, first=False)
+        page.wait_state(lambda s: s["levelComplete"], frames=120, what="the level-complete popup")
+        page.step(30)
+        browser.screenshot(os.path.join(out, "level-complete.png"))
+        share = page.node("shareButton")
+        if share is None:
+            failures.append("no share button on the level-complete popup")
+        else:
+            page.tap(share[0], share[1], settle=20)
+        browser.screenshot(os.path.join(out, "shared.png"))
+        if not browser.evaluate("!!navigator.share"):
+            browser.evaluate("Module.canvas.focus()")
+            shared = browser.evaluate("navigator.clipboard.readText()", await_promise=True)
+            if not (shared or "").endswith("http://127.0.0.1:%d/share" % port):
+                failures.append("shared text in the clipboard: %r" % shared)
+
+        check_damaged(page, browser, base, failures)
 
         # 5. Figures.
         browser.navigate("http://127.0.0.1:%d/" % port)
@@ -368,6 +519,18 @@ def main():
         })()""")
         browser.screenshot(os.path.join(out, "round-%dx%d.png" % (size, size)))
         print("web: %dx%d round, median frame %.2f ms (software GL)" % (size, size, ms))
+        # A full save (every idiom collected, every level won): its size in
+        # the page's storage, and what storing adds to a commit.
+        page.open(base)
+        idioms = browser.evaluate("Module._proverb_test_fill_save()")
+        units = browser.evaluate("Module.proverbStore.size()")
+        if idioms < 1500:
+            failures.append("the full save holds %d idioms" % idioms)
+        times = json.loads(browser.evaluate("UTF8ToString(Module._proverb_test_commit_times(50))"))
+        print("web: full save (%d idioms, all levels won): %d UTF-16 units in localStorage (%.0f kB as counted)"
+              % (idioms, units, units * 2 / 1000.0))
+        print("web: median of 50 commits, whole / storing it: coins %.2f / %.2f ms, collection %.2f / %.2f ms"
+              % (times["coins"][0], times["coins"][1], times["collection"][0], times["collection"][1]))
         if browser.errors:
             failures.append("page errors: %s" % browser.errors)
     finally:
