@@ -36,6 +36,7 @@
 #include "engine/platform/Clipboard.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/Font.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Sprite.h"
 #include "game/device/screens/DesktopAdScreens.h"
 #include "game/device/DesktopDeviceServices.h"
@@ -113,6 +114,7 @@ void noteFrame() {
 
 void frame() {
     game().sdl->frame();
+    engine::web::afterFrame();
     noteFrame();
 }
 
@@ -138,6 +140,7 @@ void start() {
         return;
     }
     engine::web::installBrowserClipboard();
+    engine::web::installOnScreenKeyboard();
     engine::web::installBackGesture(back_key::kEventName);
     g.adScreens = std::make_unique<DesktopAdScreens>();
     g.device->ads().setPresenter(g.adScreens.get());
@@ -215,6 +218,7 @@ EMSCRIPTEN_KEEPALIVE int proverb_test_step(int frames) {
     for (int i = 0; i < frames; ++i) {
         game().sdl->view()->pollEvents();
         if (director->isAnimating()) director->mainLoop(1.f / 60.f);
+        engine::web::afterFrame();
         noteFrame();
     }
     return frames;
@@ -345,6 +349,29 @@ EMSCRIPTEN_KEEPALIVE const char* proverb_test_edit_box() {
     std::snprintf(buf, sizeof buf, "{\"x\":%.1f,\"y\":%.1f,\"editing\":%s,\"text\":\"", fx * toCss, fy * toCss,
                   engine::TextInput::getActive() == box ? "true" : "false");
     out = buf + text + "\"}";
+    return out.c_str();
+}
+
+namespace {
+void collectOffsets(engine::Node* node, std::string& out) {
+    for (engine::Node* child : node->getChildren()) collectOffsets(child, out);
+    if (auto* view = dynamic_cast<engine::ScrollView*>(node)) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%s[%.2f,%.2f,%.2f]", out.size() > 1 ? "," : "", view->getContentOffset().x,
+                      view->getContentOffset().y, view->wheelStep());
+        out += buf;
+    }
+}
+}  // namespace
+
+// Every scroll view of the running scene, children before their parent:
+// [[offset x, offset y, design units per wheel notch], ...].
+EMSCRIPTEN_KEEPALIVE const char* proverb_test_scroll_views() {
+    static std::string out;
+    out = "[";
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (proverb_page_test_mode() && scene) collectOffsets(scene, out);
+    out += "]";
     return out.c_str();
 }
 

@@ -255,6 +255,113 @@ def check_taken_over(page, browser, base, port, failures):
         failures.append("after the take-over: databases %s, stored %s" % (left, list(stored_entries(browser))))
 
 
+def check_soft_keyboard(page, browser, failures):
+    """A phone: a finger's tap on the code box focuses the page's hidden text
+    field in the tap's own handler (the keyboard opens only so); what the
+    on-screen keyboard types, deletes and composes reaches the box once;
+    closing the popup lets go of the field."""
+    focused = lambda: browser.evaluate("document.activeElement ? document.activeElement.id : ''")
+    page.step(60)   # the popup is back in place after the editing above
+    box = page.edit_box()
+    browser.screenshot(os.path.join(OUT, "invite-input.png"))
+    browser.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
+    try:
+        # A tap on the popup above the box takes no field.
+        browser.touch("touchStart", box["x"], box["y"] - 90)
+        browser.touch("touchEnd")
+        page.step(10)
+        if focused() == "proverb-text":
+            failures.append("a tap beside the code box focused the text field")
+        browser.touch("touchStart", box["x"], box["y"])
+        page.step(2)
+        browser.touch("touchEnd")
+        in_handler = focused()   # before the game has seen the tap
+        page.step(3)
+        begun = page.edit_box()
+        browser.call("Input.insertText", text="k9")
+        page.step(2)
+        typed = page.edit_box()["text"]
+        # A composition: its text shows in the field only until it is done,
+        # then arrives once.
+        browser.call("Input.imeSetComposition", text="x", selectionStart=1, selectionEnd=1)
+        page.step(2)
+        composing = page.edit_box()["text"]
+        browser.call("Input.insertText", text="X")
+        page.step(2)
+        composed = page.edit_box()["text"]
+        # The keyboard's delete key: one character, not two.
+        browser.call("Input.dispatchKeyEvent", type="keyDown", key="Backspace", code="Backspace",
+                     windowsVirtualKeyCode=8)
+        browser.call("Input.dispatchKeyEvent", type="keyUp", key="Backspace", code="Backspace",
+                     windowsVirtualKeyCode=8)
+        page.step(2)
+        deleted = page.edit_box()["text"]
+        field = browser.evaluate("document.getElementById('proverb-text').value")
+        if in_handler != "proverb-text" or not begun.get("editing"):
+            failures.append("a finger on the code box: focused %r in the tap, box %s" % (in_handler, begun))
+        expected = [begun.get("text", "") + "k9", begun.get("text", "") + "k9", begun.get("text", "") + "k9X",
+                    begun.get("text", "") + "k9"]
+        if [typed, composing, composed, deleted] != expected or field != deleted:
+            failures.append("on-screen keyboard into the code box: %s, expected %s (field %r)" % (
+                [typed, composing, composed, deleted], expected, field))
+        # The browser's back closes the popup, which lets go of the field.
+        browser.evaluate("history.back()")
+        browser.wait_for("true")
+        for _ in range(30):
+            page.step(2)
+            if not page.edit_box():
+                break
+        if focused() == "proverb-text" or page.edit_box():
+            failures.append("the popup closed with the field still focused (%r) or still open (%s)" % (
+                focused(), page.edit_box()))
+        print("web: on-screen keyboard: %r -> %r, composed %r, deleted %r" % (
+            begun.get("text"), typed, composed, deleted))
+    finally:
+        browser.call("Emulation.setTouchEmulationEnabled", enabled=False)
+
+
+def check_wheel(page, browser, failures):
+    """The mouse wheel over the collection's list (the full save's): one
+    notch moves it one row, a trackpad's small deltas add up, rolling far
+    up stops at the top; nothing else moves."""
+    views = lambda: json.loads(browser.evaluate("UTF8ToString(Module._proverb_test_scroll_views())"))
+
+    def roll(x, y, dy, frames=2):
+        browser.call("Input.dispatchMouseEvent", type="mouseWheel", x=x, y=y, deltaX=0, deltaY=dy)
+        page.step(frames)
+
+    tap_node(page, "funcButton1")
+    page.step(30)
+    at = page.node("collectWord")
+    if at is None:
+        browser.screenshot(os.path.join(OUT, "collection-wheel.png"))
+        failures.append("no collection list to roll the wheel over")
+        return
+    browser.mouse("mouseMoved", at[0], at[1], buttons=0)
+    page.step(1)
+    before = views()
+    roll(at[0], at[1], 100)          # one notch towards the player
+    one = views()
+    roll(at[0], at[1], 25)           # a trackpad: quarter notches
+    roll(at[0], at[1], 25)
+    half = views()
+    roll(at[0], at[1], -5000)        # far up: stops at the top
+    back = views()
+    moved = [i for i, (a, b) in enumerate(zip(before, one)) if abs(a[1] - b[1]) > 0.01]
+    if len(moved) != 1:
+        failures.append("one wheel notch over the collection moved %d lists: %s -> %s" % (len(moved), before, one))
+        return
+    i = moved[0]
+    step = before[i][2]
+    if abs(one[i][1] - before[i][1] - step) > 0.5 or abs(half[i][1] - one[i][1] - step / 2) > 0.5 or \
+            abs(back[i][1] - before[i][1]) > 0.01:
+        failures.append("the collection's offsets for the wheel: %s, %s, %s, %s (a row: %s)" % (
+            before[i], one[i], half[i], back[i], step))
+    browser.screenshot(os.path.join(OUT, "collection-wheel.png"))
+    print("web: the wheel moved the collection by %.1f per notch (a row), then %.1f for half a notch" % (
+        one[i][1] - before[i][1], half[i][1] - one[i][1]))
+
+
 def check_damaged(page, browser, base, failures):
     """Damaged entries in the page's storage start the game as damaged files
     on a disk do: a section whose file does not match its token starts
@@ -468,6 +575,7 @@ def main():
         after = page.edit_box()
         if not typed.get("editing") or typed.get("text") != "ab1" or after.get("editing"):
             failures.append("typing in the code box: %s, after Escape: %s" % (typed, after))
+        check_soft_keyboard(page, browser, failures)
 
         # 4. Time mode, the shop and the collection, from a reloaded page.
         check_popups(page, browser, base, out, failures)
@@ -494,8 +602,6 @@ def main():
             shared = browser.evaluate("navigator.clipboard.readText()", await_promise=True)
             if not (shared or "").endswith("http://127.0.0.1:%d/share" % port):
                 failures.append("shared text in the clipboard: %r" % shared)
-
-        check_damaged(page, browser, base, failures)
 
         # 5. Figures.
         browser.navigate("http://127.0.0.1:%d/" % port)
@@ -531,6 +637,10 @@ def main():
               % (idioms, units, units * 2 / 1000.0))
         print("web: median of 50 commits, whole / storing it: coins %.2f / %.2f ms, collection %.2f / %.2f ms"
               % (times["coins"][0], times["coins"][1], times["collection"][0], times["collection"][1]))
+        page.open(base)
+        page.step(30)
+        check_wheel(page, browser, failures)
+        check_damaged(page, browser, base, failures)
         if browser.errors:
             failures.append("page errors: %s" % browser.errors)
     finally:

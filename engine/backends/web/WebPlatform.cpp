@@ -1,4 +1,5 @@
-// WebPlatform: the saves in localStorage, clipboard, share and back gesture.
+// WebPlatform: the saves in localStorage, the on-screen keyboard, clipboard,
+// share and back gesture.
 #include "engine/backends/web/WebPlatform.h"
 
 #include <emscripten.h>
@@ -10,7 +11,12 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
+#include "engine/core/RenderView.h"
+#include "engine/core/Scene.h"
 #include "engine/platform/Clipboard.h"
+#include "engine/ui/EditBox.h"
+#include "engine/ui/Overlay.h"
+#include "engine/ui/ScrollView.h"
 
 // clang-format off
 // The persistent folder lives in the page's localStorage, one entry per
@@ -175,9 +181,147 @@ EM_JS(void, proverb_web_back_install, (), {
         Module.ccall('proverb_web_back', null, [], []);
     });
 });
+// The on-screen keyboard. Browsers open it only for a text field focused
+// inside the handler of a tap, so a touch that ends on an edit box focuses a
+// hidden text field right there (the game's own touch handling follows on
+// the next frame). While the game edits that box, the field's whole text is
+// handed over after every edit (and once a composition is finished), the
+// box's accepted text comes back into the field and the caret stays at its
+// end (the box edits at its end only). Keys typed into the field stay
+// there, except Escape, which goes to the game; Enter is the return key.
+// The field is blurred when the editing ends, and the editing ends when the
+// field loses focus. Taps with a mouse and physical typing take SDL's path.
+EM_JS(void, proverb_web_keyboard_install, (), {
+    var input = document.createElement("input");
+    input.type = "text";
+    input.id = "proverb-text";
+    ["autocomplete", "autocorrect", "autocapitalize"].forEach(function(a) { input.setAttribute(a, "off"); });
+    input.setAttribute("spellcheck", "false");
+    input.setAttribute("enterkeyhint", "done");
+    input.setAttribute("aria-label", "text");
+    input.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;margin:0;padding:0;border:0;"
+        + "opacity:0;color:transparent;background:transparent;caret-color:transparent;font-size:16px;"
+        + "pointer-events:none;z-index:-1;";
+    document.body.appendChild(input);
+    var K = Module.proverbText = { input: input, attached: false, pending: false, composing: false, sent: 0 };
+    var canvas = Module.canvas;
+    canvas.addEventListener("touchend", function(e) {
+        var t = e.changedTouches && e.changedTouches[0];
+        if (!t || K.attached) return;
+        var r = canvas.getBoundingClientRect();
+        if (Module.ccall("proverb_web_edit_box_at", "number", ["number", "number"],
+                         [t.clientX - r.left, t.clientY - r.top])) {
+            K.pending = true;
+            input.value = "";
+            input.focus({ preventScroll: true });
+        }
+    });
+    K.send = function() {
+        if (!K.attached) return;
+        K.sent++;
+        var accepted = UTF8ToString(Module.ccall("proverb_web_text_changed", "number", ["string"], [input.value]));
+        if (input.value !== accepted) input.value = accepted;
+        var n = input.value.length;
+        try { input.setSelectionRange(n, n); } catch (e) {}
+    };
+    input.addEventListener("keydown", function(e) {
+        if (e.key === "Escape") return;
+        e.stopPropagation();
+        if (e.key === "Enter" && !e.isComposing && !K.composing) {
+            e.preventDefault();
+            if (K.attached) Module.ccall("proverb_web_text_return", null, [], []);
+        }
+    });
+    input.addEventListener("keyup", function(e) { if (e.key !== "Escape") e.stopPropagation(); });
+    input.addEventListener("keypress", function(e) { e.stopPropagation(); });
+    input.addEventListener("compositionstart", function() { K.composing = true; });
+    input.addEventListener("compositionend", function() { K.composing = false; K.send(); });
+    input.addEventListener("input", function(e) { if (!K.composing && !e.isComposing) K.send(); });
+    input.addEventListener("blur", function() {
+        K.pending = false;
+        if (!K.attached) return;
+        K.attached = false;
+        Module.ccall("proverb_web_text_blurred", null, [], []);
+    });
+});
+
+// Editing began (x, y, w, h: the box in CSS pixels of the page).
+EM_JS(void, proverb_web_keyboard_attach, (const char* text, double x, double y, double w, double h), {
+    var K = Module.proverbText;
+    if (!K) return;
+    K.pending = false;
+    K.attached = document.activeElement === K.input;
+    if (!K.attached) return;
+    var s = K.input.style;
+    s.left = x + "px"; s.top = y + "px"; s.width = Math.max(1, w) + "px"; s.height = Math.max(1, h) + "px";
+    K.input.value = UTF8ToString(text);
+    var n = K.input.value.length;
+    try { K.input.setSelectionRange(n, n); } catch (e) {}
+});
+
+EM_JS(void, proverb_web_keyboard_detach, (), {
+    var K = Module.proverbText;
+    if (!K) return;
+    K.attached = false;
+    K.pending = false;
+    K.composing = false;
+    if (document.activeElement === K.input) K.input.blur();
+    K.input.value = "";
+});
+
+// After a frame: a field focused for a tap that the game did not take as
+// the start of an editing is let go.
+EM_JS(void, proverb_web_keyboard_settle, (), {
+    var K = Module.proverbText;
+    if (!K || !K.pending || K.attached) return;
+    K.pending = false;
+    if (document.activeElement === K.input) K.input.blur();
+});
+
+EM_JS(void, proverb_web_canvas_css_size, (double* w, double* h), {
+    var r = Module.canvas.getBoundingClientRect();
+    HEAPF64[w >> 3] = r.width;
+    HEAPF64[h >> 3] = r.height;
+});
+
+EM_JS(void, proverb_web_canvas_css_origin, (double* x, double* y), {
+    var r = Module.canvas.getBoundingClientRect();
+    HEAPF64[x >> 3] = r.left;
+    HEAPF64[y >> 3] = r.top;
+});
 // clang-format on
 
 namespace {
+
+// CSS pixels of the canvas per frame pixel.
+double cssPerFramePixel() {
+    engine::RenderView* view = engine::Director::getInstance()->getRenderView();
+    double w = 0, h = 0;
+    proverb_web_canvas_css_size(&w, &h);
+    const float frameW = view ? view->getFrameSize().width : 0.f;
+    return frameW > 0 ? w / frameW : 1.0;
+}
+
+bool visibleWithParents(const engine::Node* n) {
+    for (; n; n = n->getParent())
+        if (!n->isVisible()) return false;
+    return true;
+}
+
+// The front-most enabled, visible edit box holding `p` (scene space) in
+// the front-most overlay, or anywhere when none is open.
+engine::EditBox* editBoxUnder(engine::Node* node, const engine::Vec2& p) {
+    if (!node->isVisible()) return nullptr;
+    const auto& children = node->getChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (engine::EditBox* found = editBoxUnder(*it, p)) return found;
+    auto* box = dynamic_cast<engine::EditBox*>(node);
+    if (box && box->isEnabled() && visibleWithParents(box) &&
+        engine::Rect(engine::Vec2::ZERO, box->getContentSize()).containsPoint(box->convertToNodeSpace(p)) &&
+        engine::ScrollView::isPointVisibleThroughScrollViews(box->getParent(), p))
+        return box;
+    return nullptr;
+}
 
 std::function<void()>& readyCallback() {
     static std::function<void()> f;
@@ -209,6 +353,31 @@ EMSCRIPTEN_KEEPALIVE void proverb_web_storage_ready() {
     if (ready) ready();
 }
 
+// Whether a tap ending at (x, y), CSS pixels from the canvas's top-left
+// corner, ends on an edit box the game would start editing.
+EMSCRIPTEN_KEEPALIVE int proverb_web_edit_box_at(double x, double y) {
+    engine::Director* director = engine::Director::getInstance();
+    engine::Scene* scene = director->getRunningScene();
+    engine::RenderView* view = director->getRenderView();
+    if (!scene || !view) return 0;
+    const double k = cssPerFramePixel();
+    if (!(k > 0)) return 0;
+    const engine::Vec2 p = view->frameToDesign(engine::Vec2(static_cast<float>(x / k), static_cast<float>(y / k)));
+    engine::Node* top = engine::overlay::frontMost(scene);
+    return editBoxUnder(top ? top : scene, p) ? 1 : 0;
+}
+
+// The field's whole text; answers the text the box accepted.
+EMSCRIPTEN_KEEPALIVE const char* proverb_web_text_changed(const char* utf8) {
+    static std::string accepted;
+    accepted = engine::TextInput::replaceText(utf8 ? utf8 : "");
+    return accepted.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void proverb_web_text_return() { engine::TextInput::pressReturn(); }
+
+EMSCRIPTEN_KEEPALIVE void proverb_web_text_blurred() { engine::TextInput::detach(); }
+
 EMSCRIPTEN_KEEPALIVE void proverb_web_back() {
     if (backEventName().empty()) return;
     engine::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(backEventName());
@@ -230,6 +399,34 @@ void installBrowserClipboard() { Clipboard::setBackend(std::make_unique<BrowserC
 bool canShare() { return proverb_web_can_share() != 0; }
 
 void share(const std::string& text) { proverb_web_share(text.c_str()); }
+
+void installOnScreenKeyboard() {
+    proverb_web_keyboard_install();
+    engine::TextInput::PlatformHook before = engine::TextInput::getPlatformHook();
+    engine::TextInput::setPlatformHook([before](bool active, const engine::Rect& sceneRect) {
+        if (before) before(active, sceneRect);
+        if (!active) {
+            proverb_web_keyboard_detach();
+            return;
+        }
+        engine::Director* director = engine::Director::getInstance();
+        engine::RenderView* view = director->getRenderView();
+        engine::EditBox* box = engine::TextInput::getActive();
+        if (!view) return;
+        const double k = cssPerFramePixel();
+        const engine::Rect vp = view->getViewportRect();
+        const engine::Size frame = view->getFrameSize();
+        double ox = 0, oy = 0;
+        proverb_web_canvas_css_origin(&ox, &oy);
+        const double x = ox + (vp.origin.x + sceneRect.origin.x * view->getScaleX()) * k;
+        const double y = oy + (frame.height - vp.origin.y - sceneRect.getMaxY() * view->getScaleY()) * k;
+        proverb_web_keyboard_attach(box ? box->getText().c_str() : "", x, y,
+                                    sceneRect.size.width * view->getScaleX() * k,
+                                    sceneRect.size.height * view->getScaleY() * k);
+    });
+}
+
+void afterFrame() { proverb_web_keyboard_settle(); }
 
 void installBackGesture(const std::string& eventName) {
     backEventName() = eventName;
