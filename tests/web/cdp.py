@@ -94,6 +94,43 @@ class Browser:
             raise CdpError("evaluate failed: %s" % msg)
         return msg["result"].get("result", {}).get("value")
 
+    def freeze_and_crash(self, expression, seconds=3.0):
+        """Evaluates `expression`; when its value is true the page's main
+        thread then spins forever, so nothing of the page runs after it (no
+        timer, no callback of a storage request), and after `seconds` its
+        renderer is crashed. Returns None when it froze and crashed, else
+        the value the expression gave (false: it did not get there)."""
+        self._id += 1
+        eid = self._id
+        wrapped = "(function() { var v = (%s); if (v) { for (;;) {} } return v; })()" % expression
+        self.ws.send(json.dumps({"id": eid, "method": "Runtime.evaluate",
+                                 "params": {"expression": wrapped, "returnByValue": True}}))
+        end = time.time() + seconds
+        while time.time() < end:
+            self.ws.settimeout(max(0.01, end - time.time()))
+            try:
+                msg = json.loads(self.ws.recv())
+            except websocket.WebSocketTimeoutException:
+                break
+            if msg.get("id") == eid:
+                self.ws.settimeout(60)
+                return msg.get("result", {}).get("result", {}).get("value")
+            self._handle_event(msg)
+        self._id += 1
+        self.ws.send(json.dumps({"id": self._id, "method": "Page.crash", "params": {}}))
+        try:
+            self.ws.settimeout(5)
+            while json.loads(self.ws.recv()).get("id") != self._id:
+                pass
+        except Exception:
+            pass
+        try:
+            self.ws.close()
+        except Exception:
+            pass
+        self.ws = None
+        return None
+
     def open_page(self):
         """A new tab of the same browser (same profile), attached to."""
         req = urllib.request.Request("http://127.0.0.1:%d/json/new?about:blank" % self.port, method="PUT")

@@ -100,9 +100,12 @@ class Page:
         # A finger: down on the first cell, through the others, up.
         self.b.touch("touchStart", *points[0])
         self.step(3)
-        for x, y in points[1:]:
+        for k, (x, y) in enumerate(points[1:]):
             self.b.touch("touchMove", x, y)
-            self.step(4)
+            # settle 0: no frame after the last move either (the caller
+            # steps the frames that finish the drag).
+            if settle or k < len(points) - 2:
+                self.step(4)
         self.b.touch("touchEnd")
         if settle:
             self.step(settle)
@@ -140,11 +143,12 @@ def transfer_sizes(port):
 
 
 # Steps frames until the level-complete popup is open: {"state", "frames"}.
+# (frames 0: it was open before the first.)
 STEP_TO_WIN = """(function() {
-    for (var i = 1; i <= 240; i++) {
-        Module._proverb_test_step(1);
+    for (var i = 0; i <= 240; i++) {
         var s = JSON.parse(UTF8ToString(Module._proverb_test_state()));
         if (s.levelComplete) return {state: s, frames: i};
+        Module._proverb_test_step(1);
     }
     return null;
 })()"""
@@ -521,33 +525,42 @@ def main():
                 "JSON.stringify({state: Module.proverbAudio.ctx && Module.proverbAudio.ctx.state, "
                 "decoded: Object.keys(Module.proverbAudio.buffers)})"))
         play_level_1_1(page, browser, failures)
+        before_win = page.state()
         # The win is committed in the frame that opens the level-complete
-        # popup. Those frames run in one evaluation, and the tab is closed
-        # right behind it: nothing of the page runs after the commit.
-        won = browser.close_page_now(STEP_TO_WIN)
-        if not won or not won["state"]["levelComplete"] or won["frames"] < 1:
-            raise AssertionError("the win was not committed inside the closing evaluation: %s" % won)
-        won = won["state"]
-        if won["level"] != 1 or won["stored"] < 1:
-            failures.append("level 1-1 not recorded as passed and stored: %s" % won)
+        # popup. Those frames run in one evaluation, after which the page's
+        # thread spins until its renderer is crashed: nothing of the page
+        # runs after the commit (no storage callback, no unload handler).
+        froze = browser.freeze_and_crash(
+            "(function() { var w = %s; return !!(w && w.frames > 0 && w.state.levelComplete"
+            " && w.state.level === 1 && w.state.stored > 0); })()" % STEP_TO_WIN)
+        if froze is not None:
+            raise AssertionError("the win was not committed inside the last evaluation: %s" % froze)
         # 3. A new tab: the progress and the coins are there.
         browser.open_page()
         page.open(base)
         page.step(30)
         again = page.state()
-        if again["level"] != won["level"] or again["coins"] != won["coins"]:
-            failures.append("after the tab was closed at the commit: %s, at the commit: %s" % (again, won))
-        print("web: coins %d -> %d, level %d -> %d (in a new tab after closing at the commit: %d, %d)" % (
-            start["coins"], won["coins"], start["level"], won["level"], again["coins"], again["level"]))
-        # A commit, then the renderer dies at once: in the next tab it is there.
-        committed = browser.close_page_now("Module._proverb_test_coins(3)", how="Page.crash")
+        if again["level"] != 1 or again["coins"] != before_win["coins"]:
+            failures.append("after the page died at the commit of the win: %s, before the win: %s" % (
+                again, before_win))
+        print("web: coins %d -> %d, level %d -> %d (in a new tab after the page died at the commit: %d, %d)" % (
+            start["coins"], before_win["coins"], start["level"], 1, again["coins"], again["level"]))
+        # A coin commit, the same way; then one and the tab closed straight
+        # after it.
+        froze = browser.freeze_and_crash("Module._proverb_test_coins(3) === 1")
         browser.open_page()
         page.open(base)
         page.step(10)
         after_crash = page.state()
-        if committed != 1 or after_crash["coins"] != again["coins"] + 3:
-            failures.append("a commit before the renderer crashed: %s, coins %d -> %d" % (
-                committed, again["coins"], after_crash["coins"]))
+        committed = browser.close_page_now("Module._proverb_test_coins(2)")
+        browser.open_page()
+        page.open(base)
+        page.step(10)
+        after_close = page.state()
+        if froze is not None or after_crash["coins"] != again["coins"] + 3 or committed != 1 or \
+                after_close["coins"] != again["coins"] + 5:
+            failures.append("coin commits before the page died / was closed: %s %s, coins %d -> %d -> %d" % (
+                froze, committed, again["coins"], after_crash["coins"], after_close["coins"]))
         check_storage_full(page, browser, base, failures)
         check_taken_over(page, browser, base, port, failures)
 
