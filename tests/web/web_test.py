@@ -6,19 +6,26 @@ Starts proverb-server with the built page (--web), opens it with "?test"
 depend on the machine's speed), and:
   1. checks the menu after one second against the golden picture;
   2. opens level 1-1 through the menu with pointer taps (checking that sound
-     started after the first), closes the first-run
-     tips, drags across the idiom's cells with touch events, checks the
-     level-complete popup and its share button (clipboard and tip);
-  3. checks that the page registered with the server (same-origin fetch),
-     waits for the save to reach IndexedDB, reloads the page and checks the
-     progress and the coins;
-  4. types into the invitation code box (keys, Backspace, Escape);
+     started after the first), closes the first-run tips, drags across the
+     idiom's cells with touch events; the page dies right at the commit of
+     the win (its thread frozen, then its renderer crashed): a new tab has
+     the progress and the coins; coin commits with the page crashed or the
+     tab closed straight after them; a commit into full storage fails and
+     changes nothing; a save in the earlier page's IndexedDB is taken over;
+  3. checks that the page registered with the server (same-origin fetch);
+  4. types into the invitation code box (keys, Backspace, Escape), then
+     taps it with a finger: the hidden text field is focused in the tap,
+     on-screen keyboard text and a composition reach the box once, the
+     browser's back closes the popup and lets go of the field;
   5. reloads and plays a time-mode round until it runs out, continues it
      for coins; watches the shop's simulated video to its end (five coins
      more) and skips it once (none); opens the collection and the meaning
-     bubble of the idiom of level 1-1 (nodes found by name);
+     bubble of the idiom of level 1-1 (nodes found by name); plays the next
+     level and shares from its popup (clipboard and tip);
   6. prints figures: load to first frame, bytes sent (gzip), frame time of
-     the 8 x 8 board.
+     the 8 x 8 board, the size of a full save in localStorage and what
+     storing adds to a commit; rolls the mouse wheel over the full
+     collection; starts from damaged entries in localStorage.
 Usage: web_test.py --server PATH --site DIR --golden PNG [--out DIR]
 PROVERB_UPDATE_GOLDEN=1 rewrites the golden picture.
 """
