@@ -48,6 +48,7 @@ class Browser:
                 if pages:
                     self.ws = websocket.create_connection(pages[0]["webSocketDebuggerUrl"], timeout=60,
                                                           suppress_origin=True)
+                    self.target = pages[0]["id"]
                     break
             except Exception:
                 time.sleep(0.2)
@@ -136,10 +137,31 @@ class Browser:
         req = urllib.request.Request("http://127.0.0.1:%d/json/new?about:blank" % self.port, method="PUT")
         with urllib.request.urlopen(req, timeout=10) as r:
             target = json.load(r)
+        self._connect(target)
+
+    def _connect(self, target):
         self.ws = websocket.create_connection(target["webSocketDebuggerUrl"], timeout=60, suppress_origin=True)
+        self.target = target["id"]
         self._attached()
         self.call("Page.bringToFront")
         # Permission grants end with the session that made them.
+        for origin, permissions in self.grants:
+            self.call("Browser.grantPermissions", origin=origin, permissions=permissions)
+
+    def switch_to(self, target_id):
+        """Attaches to another open tab (by its target id)."""
+        with urllib.request.urlopen("http://127.0.0.1:%d/json/list" % self.port, timeout=10) as r:
+            target = [t for t in json.load(r) if t.get("id") == target_id][0]
+        try:
+            self.ws.close()
+        except Exception:
+            pass
+        self._connect(target)
+
+    def close_target(self, target_id):
+        with urllib.request.urlopen("http://127.0.0.1:%d/json/close/%s" % (self.port, target_id), timeout=10) as r:
+            r.read()
+        # Closing a tab drops the grants of the sessions that knew it.
         for origin, permissions in self.grants:
             self.call("Browser.grantPermissions", origin=origin, permissions=permissions)
 

@@ -198,6 +198,40 @@ def stored_entries(browser):
     })()""")
 
 
+def check_two_tabs(page, browser, base, failures):
+    """Two tabs of the game: a commit in one makes the other start again
+    from the stored files, so neither pairs its old files with the other's
+    (a section whose token another tab wrote would load empty)."""
+    first = browser.target
+    page.open(base)
+    page.step(10)
+    before = page.state()
+    browser.evaluate("window.proverbMark = 1")
+    browser.open_page()
+    second = browser.target
+    page.open(base)
+    page.step(10)
+    ok = browser.evaluate("Module._proverb_test_coins(4)")
+    browser.evaluate("window.proverbMark = 1")
+    browser.switch_to(first)
+    browser.wait_for("!window.proverbMark && typeof Module !== 'undefined' && Module.startedAt", timeout=30)
+    page.step(10)
+    in_first = page.state()
+    ok_first = browser.evaluate("Module._proverb_test_coins(1)")
+    browser.switch_to(second)
+    browser.wait_for("!window.proverbMark && typeof Module !== 'undefined' && Module.startedAt", timeout=30)
+    browser.close_target(first)
+    page.open(base)
+    page.step(10)
+    last = page.state()
+    if ok != 1 or ok_first != 1 or in_first["coins"] != before["coins"] + 4 or \
+            last["coins"] != before["coins"] + 5 or last["level"] != before["level"]:
+        failures.append("two tabs: %s, then the first tab %s, at last %s (%s %s)" % (
+            before, in_first, last, ok, ok_first))
+    print("web: two tabs: coins %d -> %d (the other tab) -> %d (the first again)" % (
+        before["coins"], in_first["coins"], last["coins"]))
+
+
 def check_storage_full(page, browser, base, failures):
     """With the page's storage full a commit fails and changes nothing, in
     memory nor after a reload; with room again it succeeds."""
@@ -568,6 +602,7 @@ def main():
                 after_close["coins"] != again["coins"] + 5:
             failures.append("coin commits before the page died / was closed: %s %s, coins %d -> %d -> %d" % (
                 froze, committed, again["coins"], after_crash["coins"], after_close["coins"]))
+        check_two_tabs(page, browser, base, failures)
         check_storage_full(page, browser, base, failures)
         check_taken_over(page, browser, base, port, failures)
 

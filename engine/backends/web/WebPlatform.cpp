@@ -78,10 +78,12 @@ EM_JS(void, proverb_web_mount, (const char* dir, int enospc), {
     };
     var refuse = function() { S.failed++; throw new FS.ErrnoError(enospc); };
     var put = function(name, value) {
-        if (!S.storage) refuse();
+        if (!S.storage || S.foreign) refuse();
         try { S.storage.setItem(S.prefix + name, value); } catch (e) { refuse(); }
     };
-    var forget = function(name) { try { S.storage && S.storage.removeItem(S.prefix + name); } catch (e) {} };
+    var forget = function(name) {
+        try { if (S.storage && !S.foreign) S.storage.removeItem(S.prefix + name); } catch (e) {}
+    };
     var rename = FS.rename, unlink = FS.unlink;
     FS.rename = function(from, to) {
         var src = S.nameOf(from), dst = S.nameOf(to);
@@ -107,6 +109,16 @@ EM_JS(void, proverb_web_mount, (const char* dir, int enospc), {
         var name = S.nameOf(path);
         if (name !== null) { forget(name); S.removes++; }
     };
+
+    // Another tab of the game stored a save file: this tab's files are old
+    // now, and a write of its own would pair them with the other tab's
+    // (a section with another tab's token is lost on the next load). It
+    // writes nothing more and starts again from the stored files.
+    window.addEventListener("storage", function(e) {
+        if (e.storageArea !== S.storage || (e.key !== null && e.key.indexOf(S.prefix) !== 0)) return;
+        S.foreign = true;
+        window.location.reload();
+    });
 
     // Start-up: every stored entry becomes its file. One that does not
     // decode is laid down as it is, a damaged file the game's loaders treat
