@@ -210,7 +210,7 @@ EM_JS(void, proverb_web_keyboard_install, (), {
     ["autocomplete", "autocorrect", "autocapitalize"].forEach(function(a) { input.setAttribute(a, "off"); });
     input.setAttribute("spellcheck", "false");
     input.setAttribute("enterkeyhint", "done");
-    input.setAttribute("aria-label", "text");
+    input.setAttribute("aria-label", String.fromCharCode(0x6587, 0x5B57, 0x8F93, 0x5165));
     input.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;margin:0;padding:0;border:0;"
         + "opacity:0;color:transparent;background:transparent;caret-color:transparent;font-size:16px;"
         + "pointer-events:none;z-index:-1;";
