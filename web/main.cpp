@@ -1,7 +1,7 @@
 // proverb in the browser: the same game through the SDL backend built for
 // WebAssembly (WebGL 1 through the GL ES 2 renderer, pointer and touch input
 // as the single touch, Escape as the back key) with the browser's own
-// services (engine/backends/web): Web Audio, saves in IndexedDB, clipboard,
+// services (engine/backends/web): Web Audio, saves in localStorage, clipboard,
 // share, the back gesture.
 //
 // Start-up: the persistent folder /data is mounted and read back first; the
@@ -17,10 +17,14 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "BuildSettings.h"
 #include "engine/backends/sdl/SdlApp.h"
@@ -32,6 +36,7 @@
 #include "engine/platform/Clipboard.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/Font.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Sprite.h"
 #include "game/device/screens/DesktopAdScreens.h"
 #include "game/device/DesktopDeviceServices.h"
@@ -41,7 +46,10 @@
 #include "game/popups/CommonUtils.h"
 #include "game/progress/LevelInfo.h"
 #include "game/progress/LocalLanguage.h"
+#include "game/progress/InfoUtils.h"
 #include "game/progress/Player.h"
+#include "game/progress/ProgressKeys.h"
+#include "game/puzzle/LevelLoader.h"
 #include "game/puzzle/screens/GameScene.h"
 #include "game/puzzle/screens/LevelModeOverLayer.h"
 #include "game/shell/AppDelegate.h"
@@ -82,6 +90,10 @@ EM_JS(void, proverb_page_first_frame, (), {
     if (!Module.firstFrameAt) Module.firstFrameAt = performance.now();
 });
 
+EM_JS(double, proverb_page_store_ms, (), {
+    return Module.proverbStore ? Module.proverbStore.spentMs : 0;
+});
+
 EM_JS(int, proverb_page_test_mode, (), {
     return new URLSearchParams(window.location.search).has("test") ? 1 : 0;
 });
@@ -102,6 +114,7 @@ void noteFrame() {
 
 void frame() {
     game().sdl->frame();
+    engine::web::afterFrame();
     noteFrame();
 }
 
@@ -127,6 +140,7 @@ void start() {
         return;
     }
     engine::web::installBrowserClipboard();
+    engine::web::installOnScreenKeyboard();
     engine::web::installBackGesture(back_key::kEventName);
     g.adScreens = std::make_unique<DesktopAdScreens>();
     g.device->ads().setPresenter(g.adScreens.get());
@@ -169,7 +183,8 @@ extern "C" {
 
 // {"scene": name, "levelComplete": bool, "coins": n, "level": next level of chapter 1,
 //  "halted": 1/0 for a round that does (not) take input, -1 elsewhere,
-//  "courses": first-run tutorial overlays open, "syncs": finished saves to IndexedDB}
+//  "courses": first-run tutorial overlays open, "stored": save files stored in
+//  the page's storage so far}
 EMSCRIPTEN_KEEPALIVE const char* proverb_test_state() {
     static std::string out;
     out = "{}";
@@ -188,10 +203,10 @@ EMSCRIPTEN_KEEPALIVE const char* proverb_test_state() {
     char buf[256];
     std::snprintf(buf, sizeof buf,
                   "{\"scene\":\"%s\",\"levelComplete\":%s,\"coins\":%lld,\"level\":%d,\"halted\":%d,"
-                  "\"courses\":%d,\"syncs\":%d}",
+                  "\"courses\":%d,\"stored\":%d}",
                   scene ? scene->getName().c_str() : "", complete ? "true" : "false",
                   static_cast<long long>(Player::getCoins()), LevelInfo::getNowLevelIdx(0), halted, courses,
-                  engine::web::finishedSyncs());
+                  engine::web::storedWrites());
     out = buf;
     return out.c_str();
 }
@@ -203,6 +218,7 @@ EMSCRIPTEN_KEEPALIVE int proverb_test_step(int frames) {
     for (int i = 0; i < frames; ++i) {
         game().sdl->view()->pollEvents();
         if (director->isAnimating()) director->mainLoop(1.f / 60.f);
+        engine::web::afterFrame();
         noteFrame();
     }
     return frames;
@@ -216,6 +232,76 @@ EMSCRIPTEN_KEEPALIVE int proverb_test_round(int chapter) {
     if (!scene) return 0;
     engine::Director::getInstance()->replaceScene(scene);
     return LevelInfo::getMapWaH(chapter);
+}
+
+// Makes the save a player who has seen everything has: every idiom of the
+// level files collected (one commit) and every level of every chapter won
+// (one commit each). Returns the number of idioms collected.
+EMSCRIPTEN_KEEPALIVE int proverb_test_fill_save() {
+    if (!proverb_page_test_mode()) return 0;
+    std::vector<Proverb> pool;
+    int loaded = -1;
+    for (int n = 1; engine::FileUtils::getInstance()->isFileExist(LevelLoader::fileName(n)); ++n)
+        LevelLoader::loadCsv(n, pool, loaded);
+    engine::ValueVector list;
+    std::set<std::string> seen;
+    for (const Proverb& p : pool)
+        if (seen.insert(p.word).second) list.push_back(engine::ValueVector{p.word, p.meaning, p.source});
+    const int count = static_cast<int>(list.size());
+    if (!InfoUtils::getInstance()->setValueForKey(progress_keys::kCollect, progress_keys::kCollection,
+                                                  engine::Value(std::move(list))))
+        return -1;
+    for (int c = 0; c < LevelInfo::getAllChapterNum(); ++c)
+        for (int l = 0; l < LevelInfo::getAllLevelNum(c); ++l)
+            if (!LevelInfo::overLevel(c, l)) return -1;
+    return count;
+}
+
+// Times `n` commits of each kind, as a player makes them: a coin change
+// (the "Base" section) and a rewrite of the collection ("Collect").
+// {"coins": [median ms of a commit, median ms of it spent storing it in the
+// page's storage], "collection": [...]}.
+EMSCRIPTEN_KEEPALIVE const char* proverb_test_commit_times(int n) {
+    static std::string out;
+    out = "{}";
+    if (!proverb_page_test_mode() || n < 1) return out.c_str();
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    auto measure = [&](const std::function<bool()>& commit, double& whole, double& storing) {
+        std::vector<double> all, store;
+        for (int i = 0; i < n; ++i) {
+            const double s0 = proverb_page_store_ms(), t0 = emscripten_get_now();
+            if (!commit()) return false;
+            all.push_back(emscripten_get_now() - t0);
+            store.push_back(proverb_page_store_ms() - s0);
+        }
+        whole = median(all);
+        storing = median(store);
+        return true;
+    };
+    int delta = 1;
+    double coins = 0, coinsStore = 0, words = 0, wordsStore = 0;
+    const engine::Value collection =
+        InfoUtils::getInstance()->valueForKey(progress_keys::kCollect, progress_keys::kCollection);
+    if (!measure([&] { delta = -delta; return Player::changeCoins(delta); }, coins, coinsStore) ||
+        !measure([&] { return InfoUtils::getInstance()->setValueForKey(progress_keys::kCollect,
+                                                                       progress_keys::kCollection, collection); },
+                 words, wordsStore))
+        return out.c_str();
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "{\"coins\":[%.3f,%.3f],\"collection\":[%.3f,%.3f]}", coins, coinsStore, words,
+                  wordsStore);
+    out = buf;
+    return out.c_str();
+}
+
+// One commit of a coin change, as the game makes it: 1 when it was stored,
+// 0 when the store reported a failure.
+EMSCRIPTEN_KEEPALIVE int proverb_test_coins(int delta) {
+    if (!proverb_page_test_mode()) return 0;
+    return Player::changeCoins(delta) ? 1 : 0;
 }
 
 // Opens the invitation code input over the running scene (typing tests).
@@ -263,6 +349,29 @@ EMSCRIPTEN_KEEPALIVE const char* proverb_test_edit_box() {
     std::snprintf(buf, sizeof buf, "{\"x\":%.1f,\"y\":%.1f,\"editing\":%s,\"text\":\"", fx * toCss, fy * toCss,
                   engine::TextInput::getActive() == box ? "true" : "false");
     out = buf + text + "\"}";
+    return out.c_str();
+}
+
+namespace {
+void collectOffsets(engine::Node* node, std::string& out) {
+    for (engine::Node* child : node->getChildren()) collectOffsets(child, out);
+    if (auto* view = dynamic_cast<engine::ScrollView*>(node)) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%s[%.2f,%.2f,%.2f]", out.size() > 1 ? "," : "", view->getContentOffset().x,
+                      view->getContentOffset().y, view->wheelStep());
+        out += buf;
+    }
+}
+}  // namespace
+
+// Every scroll view of the running scene, children before their parent:
+// [[offset x, offset y, design units per wheel notch], ...].
+EMSCRIPTEN_KEEPALIVE const char* proverb_test_scroll_views() {
+    static std::string out;
+    out = "[";
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (proverb_page_test_mode() && scene) collectOffsets(scene, out);
+    out += "]";
     return out.c_str();
 }
 

@@ -36,7 +36,19 @@ bool accepted(EditBox::InputMode mode, char32_t c) {
 
 void TextInput::setPlatformHook(PlatformHook hook) { input().hook = std::move(hook); }
 
+TextInput::PlatformHook TextInput::getPlatformHook() { return input().hook; }
+
 EditBox* TextInput::getActive() { return input().active.get(); }
+
+std::string TextInput::replaceText(const std::string& utf8) {
+    EditBox* b = getActive();
+    if (!b) return std::string();
+    b->retain();
+    b->replace(utf8);
+    std::string now = b->getText();
+    b->release();
+    return now;
+}
 
 void TextInput::insertText(const std::string& utf8) {
     if (EditBox* b = getActive()) b->insert(utf8);
@@ -180,6 +192,22 @@ void EditBox::insert(const std::string& utf8) {
     }
     if (cps.size() == before) return;
     text_ = encodeUtf8(cps, 0, cps.size());
+    refresh();
+    retain();
+    if (delegate_) delegate_->editBoxTextChanged(this, text_);
+    release();
+}
+
+void EditBox::replace(const std::string& utf8) {
+    if (!editing_) return;
+    std::vector<char32_t> cps;
+    for (char32_t c : decodeUtf8(utf8)) {
+        if (maxLength_ > 0 && cps.size() >= size_t(maxLength_)) break;
+        if (accepted(inputMode_, c)) cps.push_back(c);
+    }
+    std::string text = encodeUtf8(cps, 0, cps.size());
+    if (text == text_) return;
+    text_ = std::move(text);
     refresh();
     retain();
     if (delegate_) delegate_->editBoxTextChanged(this, text_);

@@ -37,11 +37,18 @@ public:
     // box's rectangle in scene space when editing starts, false when it ends.
     using PlatformHook = std::function<void(bool active, const Rect& sceneRect)>;
     static void setPlatformHook(PlatformHook hook);
+    // The hook set now (a backend that adds its own part keeps this one).
+    static PlatformHook getPlatformHook();
 
     // Backend entry points; they do nothing without a focused box.
     static void insertText(const std::string& utf8);
     static void deleteBackward();
     static void pressReturn();
+    // The whole text at once, as a platform text field holds it (an on-screen
+    // keyboard's edits, a finished composition): filtered and cut to the
+    // box's rules as typed text is; one change notice when it differs.
+    // Answers the box's text afterwards ("" without a focused box).
+    static std::string replaceText(const std::string& utf8);
     // Ends editing (focus lost, back key).
     static void detach();
 
@@ -104,6 +111,7 @@ protected:
     friend class TextInput;
 
     void insert(const std::string& utf8);
+    void replace(const std::string& utf8);
     void backspace();
     void pressedReturn();
     void endEditing();

@@ -1,11 +1,13 @@
 // ScrollView: offsets, dragging, inertia, bounce-back and the scissor.
 #include "engine/ui/ScrollView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
 #include "engine/core/Touch.h"
+#include "engine/ui/Overlay.h"
 #include "engine/ui/UiRenderer.h"
 
 namespace engine {
@@ -20,6 +22,20 @@ bool visibleWithParents(const Node* n) {
     for (; n; n = n->getParent())
         if (!n->isVisible()) return false;
     return true;
+}
+
+// Front to back in draw order: later children first, a node's children
+// before the node.
+ScrollView* wheelTargetUnder(Node* node, const Vec2& p, const Vec2& notches) {
+    if (!node->isVisible()) return nullptr;
+    const auto& children = node->getChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (ScrollView* found = wheelTargetUnder(*it, p, notches)) return found;
+    auto* view = dynamic_cast<ScrollView*>(node);
+    if (view && view->isTouchEnabled() && view->isPointInsideView(p) &&
+        ScrollView::isPointVisibleThroughScrollViews(view->getParent(), p) && view->canScrollByWheel(notches))
+        return view;
+    return nullptr;
 }
 }  // namespace
 
@@ -136,6 +152,59 @@ void ScrollView::startBounceBackIfNeeded() {
         return;
     }
     startAnimation(target, kBounceDuration);
+}
+
+// --- the mouse wheel ------------------------------------------------------------
+
+float ScrollView::wheelStep() const {
+    const Size view = getViewSize();
+    const float length = direction_ == ScrollDirection::Horizontal ? view.width : view.height;
+    return std::max(40.f, length / 10.f);
+}
+
+Vec2 ScrollView::wheelMove(const Vec2& notches) const {
+    const float step = wheelStep();
+    // Rolling up shows what is above: the container moves down (towards
+    // the minimum offset, which shows the top); to the right, it moves left.
+    switch (direction_) {
+    case ScrollDirection::Vertical: return Vec2(0.f, -notches.y * step);
+    case ScrollDirection::Horizontal: return Vec2((notches.y - notches.x) * step, 0.f);
+    case ScrollDirection::Both: return Vec2(-notches.x * step, -notches.y * step);
+    case ScrollDirection::None: break;
+    }
+    return Vec2::ZERO;
+}
+
+bool ScrollView::canScrollByWheel(const Vec2& notches) const {
+    if (!container_) return false;
+    const Vec2 move = wheelMove(notches);
+    const Vec2 lo = minContainerOffset(), hi = maxContainerOffset();
+    return (move.x != 0.f && hi.x - lo.x > 0.5f) || (move.y != 0.f && hi.y - lo.y > 0.5f);
+}
+
+bool ScrollView::scrollByWheel(const Vec2& notches) {
+    if (!container_ || dragging_ || !std::isfinite(notches.x) || !std::isfinite(notches.y)) return false;
+    const Vec2 move = wheelMove(notches);
+    if (move == Vec2::ZERO) return false;
+    // From where the content would settle (a bounce or an animation under
+    // way ends there), then clamped: the wheel never pulls past an end.
+    const Vec2 from = mode_ == Motion::Animate ? clampOffset(animTo_) : clampOffset(getContentOffset());
+    const Vec2 to = clampOffset(from + move);
+    stopScrolling();
+    if (to.fuzzyEquals(getContentOffset(), 0.01f)) return false;
+    moveContainer(to);
+    return true;
+}
+
+ScrollView* ScrollView::wheelTargetAt(Node* root, const Vec2& worldPoint, const Vec2& notches) {
+    if (!root) return nullptr;
+    Node* top = overlay::frontMost(root);
+    return wheelTargetUnder(top ? top : root, worldPoint, notches);
+}
+
+bool ScrollView::scrollWheelAt(Node* root, const Vec2& worldPoint, const Vec2& notches) {
+    ScrollView* view = wheelTargetAt(root, worldPoint, notches);
+    return view && view->scrollByWheel(notches);
 }
 
 // --- touches -------------------------------------------------------------------

@@ -18,7 +18,11 @@
 // does not swallow unless told to.
 // setContentSize() sets the container's size (the view keeps its size);
 // setViewSize() changes the view.
-// Depends on Node, EventDispatcher, UiRenderer.
+// The mouse wheel (scrollWheelAt, from the backends) moves the front-most
+// scroll view under the pointer that can move along the wheel's axis, one
+// wheelStep() per notch, clamped to the ends; a list behind an open popup
+// or tutorial shade (engine/ui/Overlay) never moves.
+// Depends on Node, EventDispatcher, UiRenderer, Overlay.
 #pragma once
 
 #include <vector>
@@ -95,6 +99,26 @@ public:
     // Inside this view and inside every enclosing scroll view's view.
     static bool isPointVisibleThroughScrollViews(const Node* node, const Vec2& worldPoint);
 
+    // The mouse wheel. `notches`: x to the right, y away from the player
+    // (up), in wheel notches; smooth-scrolling trackpads send fractions.
+    // Each notch moves the content by wheelStep() along the axes the view
+    // scrolls (a view that scrolls only sideways takes the vertical wheel
+    // as well), stopping at the ends; it stops a fling and never moves
+    // during a drag. True when the offset changed.
+    bool scrollByWheel(const Vec2& notches);
+    // Design units per notch: a tenth of the view's length, at least 40.
+    virtual float wheelStep() const;
+    // Whether the wheel can move this view along an axis of `notches`.
+    bool canScrollByWheel(const Vec2& notches) const;
+    // The view the wheel acts on at `worldPoint`: searched inside the
+    // front-most overlay of `root` when one is open, else under `root`; the
+    // front-most visible scroll view in draw order that takes touches,
+    // holds the point (also through enclosing scroll views) and can move
+    // along the wheel's axis. Null when there is none.
+    static ScrollView* wheelTargetAt(Node* root, const Vec2& worldPoint, const Vec2& notches);
+    // scrollByWheel on that view; false when there is none.
+    static bool scrollWheelAt(Node* root, const Vec2& worldPoint, const Vec2& notches);
+
     virtual bool onTouchBegan(Touch* touch, Event* event);
     virtual void onTouchMoved(Touch* touch, Event* event);
     virtual void onTouchEnded(Touch* touch, Event* event);
@@ -115,6 +139,8 @@ protected:
     void startBounceBackIfNeeded();
     void startAnimation(const Vec2& target, float seconds);
     void endTouch(bool keepVelocity);
+    // The wheel's notches as a container move, 0 on axes it does not scroll.
+    Vec2 wheelMove(const Vec2& notches) const;
 
     enum class Motion { None, Decelerate, Animate };
 

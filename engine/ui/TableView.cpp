@@ -51,6 +51,11 @@ void TableView::setVerticalFillOrder(VerticalFillOrder order) {
 
 float TableView::axisLength() const { return positions_.empty() ? 0.f : positions_.back(); }
 
+float TableView::wheelStep() const {
+    if (count_ <= 0 || axisLength() <= 0.f) return ScrollView::wheelStep();
+    return axisLength() / static_cast<float>(count_);
+}
+
 void TableView::recycle(TableViewCell* cell) {
     if (tableDelegate_) tableDelegate_->tableCellWillRecycle(this, cell);
     cell->retain();

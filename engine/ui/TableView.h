@@ -95,6 +95,9 @@ public:
     size_t getFreeCellCount() const { return free_.size(); }
     ssize_t getCellCount() const { return count_; }
 
+    // One wheel notch moves one row (the rows' average length).
+    float wheelStep() const override;
+
     bool onTouchBegan(Touch* touch, Event* event) override;
     void onTouchMoved(Touch* touch, Event* event) override;
     void onTouchEnded(Touch* touch, Event* event) override;

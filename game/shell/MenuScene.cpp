@@ -4,6 +4,8 @@
 // AdUtils, CommonUtils and ScreenFlow.
 #include "game/shell/MenuScene.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "engine/base/StringUtils.h"
@@ -70,9 +72,13 @@ bool MenuScene::init() {
         }
 
         if (auto* button = dynamic_cast<ControlButton*>(CommonUtils::seekNodeByName(panel, "levelModeButton"))) {
-            const int chapter = LevelInfo::getNowChapterIdx();
+            // Once the last chapter is complete the stored chapter is one past
+            // it: the button then names the last chapter and its last level.
+            const int last = LevelInfo::getAllChapterNum() - 1;
+            const int chapter = std::clamp(LevelInfo::getNowChapterIdx(), 0, last);
+            const int level = std::min(LevelInfo::getNowLevelIdx(chapter) + 1, LevelInfo::getAllLevelNum(chapter));
             setText(button, "chapterText", localized(format("Chapter_%d", chapter)));
-            setText(button, "levelText", format(localized("Level").c_str(), LevelInfo::getNowLevelIdx(chapter) + 1));
+            setText(button, "levelText", format(localized("Level").c_str(), level));
             CommonUtils::buttonChildFixToBackground(button, "chapterText");
             CommonUtils::buttonChildFixToBackground(button, "levelText");
             button->addHandler(ControlEvent::TouchUpInside,

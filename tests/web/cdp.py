@@ -34,6 +34,8 @@ class Browser:
                 "--user-data-dir=" + self.profile, "--remote-debugging-port=%d" % port,
                 "--remote-allow-origins=*", "--window-size=%d,%d" % (width, height), "about:blank"]
         self.proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.width, self.height = width, height
+        self.grants = []
         self.console = []
         self.errors = []
         self._id = 0
@@ -46,16 +48,126 @@ class Browser:
                 if pages:
                     self.ws = websocket.create_connection(pages[0]["webSocketDebuggerUrl"], timeout=60,
                                                           suppress_origin=True)
+                    self.target = pages[0]["id"]
                     break
             except Exception:
                 time.sleep(0.2)
         if self.ws is None:
             self.close()
             raise CdpError("Chromium did not open its debugging port")
+        self._attached()
+
+    def _attached(self):
         self.call("Runtime.enable")
         self.call("Page.enable")
-        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+        self.call("Emulation.setDeviceMetricsOverride", width=self.width, height=self.height,
                   deviceScaleFactor=1, mobile=False)
+
+    def close_page_now(self, expression, how="Page.close"):
+        """Evaluates `expression` and closes the page the moment its answer
+        arrives, before anything else is read or sent. `how` is "Page.close"
+        (the tab is closed) or "Page.crash" (its renderer dies). Returns the
+        value of the expression."""
+        self._id += 1
+        eid = self._id
+        self.ws.send(json.dumps({"id": eid, "method": "Runtime.evaluate",
+                                 "params": {"expression": expression, "returnByValue": True}}))
+        while True:
+            msg = json.loads(self.ws.recv())
+            if msg.get("id") == eid:
+                break
+            self._handle_event(msg)
+        self._id += 1
+        self.ws.send(json.dumps({"id": self._id, "method": how, "params": {}}))
+        try:
+            self.ws.settimeout(5)
+            while True:
+                if json.loads(self.ws.recv()).get("id") == self._id:
+                    break
+        except Exception:
+            pass
+        try:
+            self.ws.close()
+        except Exception:
+            pass
+        self.ws = None
+        if "error" in msg or "exceptionDetails" in msg.get("result", {}):
+            raise CdpError("evaluate failed: %s" % msg)
+        return msg["result"].get("result", {}).get("value")
+
+    def freeze_and_crash(self, expression, seconds=3.0):
+        """Evaluates `expression`; when its value is true the page's main
+        thread then spins forever, so nothing of the page runs after it (no
+        timer, no callback of a storage request), and after `seconds` its
+        renderer is crashed. Returns None when it froze and crashed, else
+        the value the expression gave (false: it did not get there)."""
+        self._id += 1
+        eid = self._id
+        wrapped = "(function() { var v = (%s); if (v) { for (;;) {} } return v; })()" % expression
+        self.ws.send(json.dumps({"id": eid, "method": "Runtime.evaluate",
+                                 "params": {"expression": wrapped, "returnByValue": True}}))
+        end = time.time() + seconds
+        while time.time() < end:
+            self.ws.settimeout(max(0.01, end - time.time()))
+            try:
+                msg = json.loads(self.ws.recv())
+            except websocket.WebSocketTimeoutException:
+                break
+            if msg.get("id") == eid:
+                self.ws.settimeout(60)
+                return msg.get("result", {}).get("result", {}).get("value")
+            self._handle_event(msg)
+        self._id += 1
+        self.ws.send(json.dumps({"id": self._id, "method": "Page.crash", "params": {}}))
+        try:
+            self.ws.settimeout(5)
+            while json.loads(self.ws.recv()).get("id") != self._id:
+                pass
+        except Exception:
+            pass
+        try:
+            self.ws.close()
+        except Exception:
+            pass
+        self.ws = None
+        return None
+
+    def open_page(self):
+        """A new tab of the same browser (same profile), attached to."""
+        req = urllib.request.Request("http://127.0.0.1:%d/json/new?about:blank" % self.port, method="PUT")
+        with urllib.request.urlopen(req, timeout=10) as r:
+            target = json.load(r)
+        self._connect(target)
+
+    def _connect(self, target):
+        self.ws = websocket.create_connection(target["webSocketDebuggerUrl"], timeout=60, suppress_origin=True)
+        self.target = target["id"]
+        self._attached()
+        self.call("Page.bringToFront")
+        # Permission grants end with the session that made them.
+        for origin, permissions in self.grants:
+            self.call("Browser.grantPermissions", origin=origin, permissions=permissions)
+
+    def switch_to(self, target_id):
+        """Attaches to another open tab (by its target id)."""
+        with urllib.request.urlopen("http://127.0.0.1:%d/json/list" % self.port, timeout=10) as r:
+            target = [t for t in json.load(r) if t.get("id") == target_id][0]
+        try:
+            self.ws.close()
+        except Exception:
+            pass
+        self._connect(target)
+
+    def close_target(self, target_id):
+        with urllib.request.urlopen("http://127.0.0.1:%d/json/close/%s" % (self.port, target_id), timeout=10) as r:
+            r.read()
+        # Closing a tab drops the grants of the sessions that knew it.
+        for origin, permissions in self.grants:
+            self.call("Browser.grantPermissions", origin=origin, permissions=permissions)
+
+    def grant(self, origin, permissions):
+        self.grants.append((origin, permissions))
+        self.call("Browser.grantPermissions", origin=origin, permissions=permissions)
 
     def _handle_event(self, msg):
         method = msg.get("method")
@@ -93,7 +205,8 @@ class Browser:
         r = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
                       awaitPromise=await_promise)
         if "exceptionDetails" in r:
-            raise CdpError("evaluate failed: %s" % r["exceptionDetails"].get("text"))
+            d = r["exceptionDetails"]
+            raise CdpError("evaluate failed: %s %s" % (d.get("text"), d.get("exception", {}).get("description", "")))
         return r.get("result", {}).get("value")
 
     def wait_for(self, expression, timeout=30, interval=0.05):

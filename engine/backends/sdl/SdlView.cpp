@@ -11,6 +11,7 @@
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/EditBox.h"
+#include "engine/ui/ScrollView.h"
 
 namespace engine::sdl {
 
@@ -230,6 +231,9 @@ void SdlView::handleEvent(const SDL_Event& e) {
             touchEnded(0, windowToDesign(e.button.x, e.button.y));
         }
         break;
+    case SDL_MOUSEWHEEL:
+        if (!background_) wheel(e);
+        break;
     case SDL_KEYDOWN:
         if (e.key.repeat) break;
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
@@ -273,6 +277,23 @@ void SdlView::handleEvent(const SDL_Event& e) {
     default:
         break;
     }
+}
+
+void SdlView::wheel(const SDL_Event& e) {
+    // Notches as floats: smooth-scrolling devices send fractions of one.
+    float x = e.wheel.preciseX, y = e.wheel.preciseY;
+#ifdef __EMSCRIPTEN__
+    // SDL's browser port passes the page's sideways delta in pixels (its
+    // vertical one in notches of 100 pixels).
+    x /= 100.f;
+#endif
+    if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+        x = -x;
+        y = -y;
+    }
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (!scene || (x == 0.f && y == 0.f)) return;
+    ScrollView::scrollWheelAt(scene, windowToDesign(e.wheel.mouseX, e.wheel.mouseY), Vec2(x, y));
 }
 
 void SdlView::pollEvents() {

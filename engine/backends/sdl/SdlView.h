@@ -9,15 +9,17 @@
 //   minimized or focus lost                         -> Director background
 //   restored or focus gained (after a background)   -> Director foreground
 //   window resized                                  -> new frame size, same design
+//   mouse wheel (notches, fractions from trackpads)  -> the scroll view under
+//                                                      the pointer (ScrollView::scrollWheelAt)
 //   text input, Backspace, Return while editing       -> engine/ui TextInput
 //   (Escape while an edit box is being edited ends the editing instead)
 //   quit                                            -> isOpen() false
 // SDL_VIDEODRIVER=offscreen renders with Mesa's EGL and no display server;
 // PROVERB_GL=desktop asks for the desktop flavour first (tests of both).
 // One view at a time (GPU objects are tied to the one live context).
-// Leaves out: multi-touch, several windows, mouse wheel scrolling.
+// Leaves out: multi-touch, several windows.
 // Depends on SDL2, GlApi, GlRenderer, engine/core (RenderView, Director),
-// engine/ui (TextInput).
+// engine/ui (TextInput, ScrollView).
 #pragma once
 
 #include <functional>
@@ -93,6 +95,7 @@ private:
     bool createContext(const WindowOptions& options, GlFlavour flavour);
     void syncRenderer();
     Vec2 windowToDesign(int x, int y) const;
+    void wheel(const SDL_Event& e);
     void goBackground();
     void goForeground();
 

@@ -11,6 +11,7 @@
 #include "engine/core/EventListener.h"
 #include "engine/core/Touch.h"
 #include "engine/ui/EditBox.h"
+#include "engine/ui/TableView.h"
 
 using namespace sdltest;
 
@@ -83,6 +84,53 @@ public:
 }  // namespace
 
 class SdlViewEvents : public SdlFixture {};
+
+namespace {
+SDL_Event wheel(float x, float y, int mouseX, int mouseY, bool flipped = false) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.preciseX = x;
+    e.wheel.preciseY = y;
+    e.wheel.x = static_cast<Sint32>(x);
+    e.wheel.y = static_cast<Sint32>(y);
+    e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+    e.wheel.mouseX = mouseX;
+    e.wheel.mouseY = mouseY;
+    return e;
+}
+
+struct TenRows : TableViewDataSource {
+    Size cellSizeForTable(TableView*) override { return Size(100, 20); }
+    TableViewCell* tableCellAtIndex(TableView* t, ssize_t) override {
+        TableViewCell* c = t->dequeueCell();
+        return c ? c : TableViewCell::create();
+    }
+    ssize_t numberOfCellsInTableView(TableView*) override { return 10; }
+};
+}  // namespace
+
+TEST_F(SdlViewEvents, TheWheelScrollsTheListUnderThePointer) {
+    // 200 x 100 pixels, one design unit each (y up): the list fills the
+    // left half, 10 rows of 20 in a view of 100.
+    TenRows rows;
+    TableView* list = TableView::create(&rows, Size(100, 100));
+    ASSERT_NE(list, nullptr);
+    list->setVerticalFillOrder(TableView::VerticalFillOrder::TopDown);
+    scene->addChild(list);
+    const float top = list->getContentOffset().y;
+    ASSERT_FLOAT_EQ(top, list->minContainerOffset().y);
+    SdlView* v = app->view();
+    v->handleEvent(wheel(0, -1, 50, 50));    // towards the player: one row on
+    EXPECT_FLOAT_EQ(list->getContentOffset().y, top + 20.f);
+    v->handleEvent(wheel(0, -0.5f, 50, 50)); // half a notch from a trackpad
+    EXPECT_FLOAT_EQ(list->getContentOffset().y, top + 30.f);
+    v->handleEvent(wheel(0, -1, 150, 50));   // the pointer is off the list
+    EXPECT_FLOAT_EQ(list->getContentOffset().y, top + 30.f);
+    v->handleEvent(wheel(0, -1, 50, 50, true));  // a flipped wheel's "down" is up
+    EXPECT_FLOAT_EQ(list->getContentOffset().y, top + 10.f);
+    v->handleEvent(wheel(0, 5, 50, 50));     // past the top: stops there
+    EXPECT_FLOAT_EQ(list->getContentOffset().y, top);
+}
 
 TEST_F(SdlViewEvents, MouseDrivesTheSingleTouchInDesignUnits) {
     // 400 x 200 pixels over a design height of 100: half a unit per pixel.

@@ -76,6 +76,38 @@ TEST_F(EditBoxTest, MaxLengthCountsCharactersAndLineBreaksAreDropped) {
     EXPECT_EQ(box->getText(), "abcd");
 }
 
+// A platform text field hands over its whole text after each edit: the box
+// takes it under the same rules as typed text, and says so once per change.
+TEST_F(EditBoxTest, WholeTextFromAPlatformFieldIsFilteredCutAndAnnouncedOnce) {
+    EXPECT_EQ(TextInput::replaceText("abc"), "");  // nothing focused
+    EXPECT_EQ(box->getText(), "");
+    box->setMaxLength(6);
+    box->openKeyboard();
+    recorder.log.clear();
+    struct Case { const char* field; const char* expected; bool announced; };
+    const Case cases[] = {
+        {"ab", "ab", true},
+        {"ab", "ab", false},             // the same text again: no notice
+        {"ab12", "ab12", true},
+        {"ab1", "ab1", true},            // a deletion in the field
+        {"x\ny\rz", "xyz", true},        // line breaks dropped
+        {"一二三四五六七八", "一二三四五六", true},  // cut at six characters
+        {"", "", true},                  // the field cleared
+    };
+    for (const Case& c : cases) {
+        const size_t before = recorder.log.size();
+        EXPECT_EQ(TextInput::replaceText(c.field), c.expected) << c.field;
+        EXPECT_EQ(box->getText(), c.expected);
+        EXPECT_EQ(recorder.log.size() - before, c.announced ? 1u : 0u) << c.field;
+    }
+    box->setInputMode(EditBox::InputMode::Numeric);
+    EXPECT_EQ(TextInput::replaceText("1a2b3"), "123");
+    EXPECT_TRUE(box->isEditing());
+    box->closeKeyboard();
+    EXPECT_EQ(TextInput::replaceText("999"), "");
+    EXPECT_EQ(box->getText(), "123");
+}
+
 TEST_F(EditBoxTest, NumericModeAndPasswordDisplay) {
     box->setInputMode(EditBox::InputMode::Numeric);
     box->setInputFlag(EditBox::InputFlag::Password);

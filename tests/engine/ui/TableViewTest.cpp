@@ -7,6 +7,7 @@
 #include <set>
 
 #include "UiTestSupport.h"
+#include "engine/ui/Overlay.h"
 #include "engine/ui/TableView.h"
 
 namespace engine {
@@ -299,6 +300,129 @@ TEST_F(TableViewTest, HorizontalTablesLayCellsLeftToRightAndIgnoreVerticalDrags)
     EXPECT_GT(watch.calls, 0);
     t->ScrollView::setDelegate(nullptr);
     harness->advance(2.f);
+}
+
+// The mouse wheel: one notch is one row, on the list under the pointer only,
+// stopping at the ends; a list under an open overlay stays.
+TEST_F(TableViewTest, TheWheelScrollsTheListUnderThePointerOneRowPerNotch) {
+    Rows leftRows(40, 100.f), rightRows(40, 100.f);
+    TableView* left = make(leftRows, Size(300, 1000));
+    TableView* right = make(rightRows, Size(300, 1000));
+    right->setPosition(500, 100);
+    const float top = left->minContainerOffset().y;
+    ASSERT_FLOAT_EQ(left->getContentOffset().y, top);
+    ASSERT_FLOAT_EQ(left->wheelStep(), 100.f);
+
+    const Vec2 inLeft(150, 600), inRight(650, 600), between(440, 600);
+    EXPECT_EQ(ScrollView::wheelTargetAt(scene, inLeft, Vec2(0, -1)), left);
+    EXPECT_EQ(ScrollView::wheelTargetAt(scene, inRight, Vec2(0, -1)), right);
+    EXPECT_EQ(ScrollView::wheelTargetAt(scene, between, Vec2(0, -1)), nullptr);
+
+    // Rolled towards the player (down): the rows move up by one each notch.
+    EXPECT_TRUE(ScrollView::scrollWheelAt(scene, inLeft, Vec2(0, -1)));
+    EXPECT_FLOAT_EQ(left->getContentOffset().y, top + 100.f);
+    EXPECT_TRUE(ScrollView::scrollWheelAt(scene, inLeft, Vec2(0, -2)));
+    EXPECT_FLOAT_EQ(left->getContentOffset().y, top + 300.f);
+    EXPECT_FLOAT_EQ(right->getContentOffset().y, right->minContainerOffset().y);
+    EXPECT_FALSE(ScrollView::scrollWheelAt(scene, between, Vec2(0, -1)));
+    // Back up by one.
+    EXPECT_TRUE(ScrollView::scrollWheelAt(scene, inLeft, Vec2(0, 1)));
+    EXPECT_FLOAT_EQ(left->getContentOffset().y, top + 200.f);
+    // The rows follow: row 2 is now the first one laid out at the top.
+    EXPECT_EQ(*visibleIndices(left).begin(), 2);
+}
+
+TEST_F(TableViewTest, WheelScrollingStopsAtBothEndsAndAddsUpTrackpadFractions) {
+    Rows rows(40, 100.f);
+    TableView* t = make(rows);
+    const float top = t->minContainerOffset().y, bottom = t->maxContainerOffset().y;
+    const Vec2 at(300, 600);
+    struct Case { float notches; float expected; bool moved; };
+    const Case cases[] = {
+        {1.f, top, false},            // already at the top: nothing
+        {-0.25f, top + 25.f, true},   // a trackpad's fractions add up
+        {-0.25f, top + 50.f, true},
+        {-0.5f, top + 100.f, true},
+        {-1000.f, bottom, true},      // a huge roll stops at the bottom
+        {-1.f, bottom, false},
+        {1000.f, top, true},
+        {std::nanf(""), top, false},  // a broken delta is ignored
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ScrollView::scrollWheelAt(scene, at, Vec2(0, c.notches)), c.moved) << c.notches;
+        EXPECT_FLOAT_EQ(t->getContentOffset().y, c.expected) << c.notches;
+    }
+    // A drag past the top bounces; the wheel during the bounce starts from
+    // where the bounce ends, and never goes past the end itself.
+    harness->touchBegan(300, 800);
+    harness->touchMoved(300, 790);
+    harness->touchMoved(300, 600);
+    const float pulled = t->getContentOffset().y;
+    ASSERT_LT(pulled, top);
+    EXPECT_FALSE(ScrollView::scrollWheelAt(scene, at, Vec2(0, -1)));  // not while dragging
+    EXPECT_FLOAT_EQ(t->getContentOffset().y, pulled);
+    harness->advance(0.2f);
+    harness->touchEnded(300, 600);
+    harness->step();
+    ASSERT_LT(t->getContentOffset().y, top);
+    EXPECT_TRUE(ScrollView::scrollWheelAt(scene, at, Vec2(0, -1)));
+    EXPECT_FLOAT_EQ(t->getContentOffset().y, top + 100.f);
+    harness->advance(1.f);
+    EXPECT_FLOAT_EQ(t->getContentOffset().y, top + 100.f);
+}
+
+TEST_F(TableViewTest, TheWheelSkipsListsBehindAnOverlayAndListsThatCannotMove) {
+    Rows rows(40, 100.f), shortRows(3, 100.f), popupRows(40, 100.f);
+    TableView* back = make(rows);
+    const float top = back->minContainerOffset().y;
+    const Vec2 at(300, 600);
+    // A short list in front holds the point but has nowhere to go: the
+    // long one behind it moves.
+    TableView* shortList = make(shortRows, Size(600, 800));
+    EXPECT_FALSE(shortList->canScrollByWheel(Vec2(0, -1)));
+    EXPECT_EQ(ScrollView::wheelTargetAt(scene, at, Vec2(0, -1)), back);
+    // A sideways wheel does not move a vertical list.
+    EXPECT_EQ(ScrollView::wheelTargetAt(scene, at, Vec2(1, 0)), nullptr);
+    // A popup over everything: the list behind stays, the popup's own list
+    // moves.
+    Node* popup = Node::create();
+    scene->addChild(popup, 10);
+    overlay::mark(popup, OverlayKind::Window);
+    EXPECT_FALSE(ScrollView::scrollWheelAt(scene, at, Vec2(0, -1)));
+    EXPECT_FLOAT_EQ(back->getContentOffset().y, top);
+    TableView* own = TableView::create(&popupRows, Size(600, 1000));
+    own->setVerticalFillOrder(TableView::VerticalFillOrder::TopDown);
+    own->setPosition(84, 100);
+    popup->addChild(own);
+    EXPECT_EQ(ScrollView::wheelTargetAt(scene, at, Vec2(0, -1)), own);
+    EXPECT_TRUE(ScrollView::scrollWheelAt(scene, at, Vec2(0, -1)));
+    EXPECT_FLOAT_EQ(back->getContentOffset().y, top);
+    // Hidden or not taking touches: passed over.
+    popup->removeFromParent();
+    back->setTouchEnabled(false);
+    EXPECT_EQ(ScrollView::wheelTargetAt(scene, at, Vec2(0, -1)), nullptr);
+    back->setTouchEnabled(true);
+    back->setVisible(false);
+    EXPECT_EQ(ScrollView::wheelTargetAt(scene, at, Vec2(0, -1)), nullptr);
+}
+
+TEST_F(TableViewTest, AVerticalWheelScrollsASidewaysList) {
+    Rows rows(30, 100.f);
+    TableView* t = TableView::create(&rows, Size(600, 200));
+    t->setDirection(ScrollDirection::Horizontal);
+    t->reloadData();
+    t->setPosition(84, 100);
+    scene->addChild(t);
+    ASSERT_FLOAT_EQ(t->getContentOffset().x, 0.f);
+    // The cells are as wide as the view: one notch, one cell.
+    ASSERT_FLOAT_EQ(t->wheelStep(), 600.f);
+    // Rolled towards the player or to the right: the cell to the right.
+    EXPECT_TRUE(ScrollView::scrollWheelAt(scene, Vec2(300, 200), Vec2(0, -1)));
+    EXPECT_FLOAT_EQ(t->getContentOffset().x, -600.f);
+    EXPECT_TRUE(ScrollView::scrollWheelAt(scene, Vec2(300, 200), Vec2(1, 0)));
+    EXPECT_FLOAT_EQ(t->getContentOffset().x, -1200.f);
+    EXPECT_TRUE(ScrollView::scrollWheelAt(scene, Vec2(300, 200), Vec2(0, 2)));
+    EXPECT_FLOAT_EQ(t->getContentOffset().x, 0.f);
 }
 
 }  // namespace

@@ -17,11 +17,13 @@
 #include "engine/ui/ControlButton.h"
 #include "engine/ui/Label.h"
 #include "engine/base/Value.h"
+#include "engine/base/StringUtils.h"
 #include "game/device/AdUtils.h"
 #include "game/online/screens/InviteLayer.h"
 #include "game/popups/CommonUtils.h"
 #include "game/progress/InfoUtils.h"
 #include "game/progress/LevelInfo.h"
+#include "game/progress/LocalLanguage.h"
 #include "game/progress/Player.h"
 #include "game/progress/screens/AchievementLayer.h"
 #include "game/progress/screens/CollectLayer.h"
@@ -91,6 +93,17 @@ TEST_F(MenuSceneTest, TextsFollowTheStoredProgress) {
     EXPECT_EQ(text(menu, "chapterText"), "小试牛刀");
     EXPECT_EQ(text(menu, "levelText"), "第 3 关");
     EXPECT_EQ(text(menu, "scoreText"), "37");
+}
+
+TEST_F(MenuSceneTest, AFinishedGameNamesTheLastChapterAndItsLastLevel) {
+    const int last = LevelInfo::getAllChapterNum() - 1;
+    for (int c = 0; c <= last; ++c)
+        for (int l = 0; l < LevelInfo::getAllLevelNum(c); ++l) ASSERT_TRUE(LevelInfo::overLevel(c, l));
+    ASSERT_EQ(LevelInfo::getNowChapterIdx(), last + 1);
+    MenuScene* menu = openMenu();
+    EXPECT_EQ(text(menu, "chapterText"),
+              LocalLanguage::getInstance()->localizedString(engine::format("Chapter_%d", last).c_str()));
+    EXPECT_EQ(text(menu, "levelText"), engine::format("第 %d 关", LevelInfo::getAllLevelNum(last)));
 }
 
 TEST_F(MenuSceneTest, ButtonTextsMoveOntoTheBackgrounds) {
