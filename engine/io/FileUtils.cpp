@@ -401,10 +401,24 @@ bool FileUtils::writeAtomically(const void* data, size_t len, const std::string&
     return true;
 }
 
+bool FileUtils::rewritesInPlace() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    return true;
+#endif
+}
+
 FileUtils::Rewrite FileUtils::overwriteFile(const std::string& data, const std::string& fullPath, bool sync,
                                             const std::function<void()>& whileSyncing, bool* madeFile) const {
     if (madeFile) *madeFile = false;
     if (fullPath.empty() || fullPath.back() == '/') return Rewrite::Failed;
+#ifdef __EMSCRIPTEN__
+    // The browser build stores a save file in the call that renames it into
+    // place, so there a rewrite is an atomic write: slower, never torn.
+    (void)sync;
+    return writeAtomically(data.data(), data.size(), fullPath, whileSyncing) ? Rewrite::Written : Rewrite::Failed;
+#endif
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
     if (faultAt(WriteStep::Open, fullPath)) return Rewrite::Failed;
     bool created = false;

@@ -108,8 +108,12 @@ public:
     // the way is left untouched (NotRegular). Fault steps Open, Write and
     // Flush apply (Failed). The first byte is written last, so a rewrite
     // that stops part-way (fault step Write: after half the bytes) keeps
-    // the old first byte.
+    // the old first byte. In the browser build it is an atomic write (the
+    // page's storage takes a file when it is renamed into place).
     enum class Rewrite { Written, NotRegular, Failed };
+    // False where overwriteFile is an atomic write (the browser build): a
+    // file it rewrote is then in place for good when it returns.
+    static bool rewritesInPlace();
     // `created`, when given, tells whether the file was made by this call.
     Rewrite overwriteFile(const std::string& data, const std::string& fullPath, bool sync,
                           const std::function<void()>& whileSyncing = nullptr, bool* created = nullptr) const;

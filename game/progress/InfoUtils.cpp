@@ -290,7 +290,15 @@ bool InfoUtils::commit(Info& info) {
     info.sideCurrent = true;
     if (files->overwriteFile(bytes, info.path, false) == Rewrite::Written) {
         info.sideRewritable = true;
-        info.mainUnsynced = true;
+        if (engine::FileUtils::rewritesInPlace()) {
+            info.mainUnsynced = true;
+        } else {
+            // The section file is in place for good already: the side file
+            // has served and goes (a removal is seen by the page's storage,
+            // where a spoiled byte would not be).
+            files->removeFile(side);
+            info.sideCurrent = false;
+        }
     }
     return true;
 }

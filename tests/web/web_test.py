@@ -233,18 +233,20 @@ def check_two_tabs(page, browser, base, failures):
 
 
 def check_storage_full(page, browser, base, failures):
-    """With the page's storage full a commit fails and changes nothing, in
-    memory nor after a reload; with room again it succeeds."""
+    """With the page's storage full a commit that needs more room fails and
+    changes nothing, in memory nor after a reload; with room again it
+    succeeds. (A commit whose files are no larger than the ones they replace
+    fits even then: the balance grows by nine digits here.)"""
     before = page.state()["coins"]
     fill = browser.evaluate("""(function() {
         var n = 0, size = 1 << 22;
-        while (size >= 8) {
+        while (size >= 1) {
             try { localStorage.setItem('filler' + n, 'x'.repeat(size)); n++; }
             catch (e) { size >>= 1; }
         }
         return n;
     })()""")
-    ok = browser.evaluate("Module._proverb_test_coins(7)")
+    ok = browser.evaluate("Module._proverb_test_coins(2000000000)")
     full = page.state()
     browser.evaluate("for (var i = 0; i < %d; i++) localStorage.removeItem('filler' + i)" % fill)
     page.open(base)
@@ -647,14 +649,19 @@ def main():
         page.step(30)
         browser.screenshot(os.path.join(out, "level-complete.png"))
         share = page.node("shareButton")
+        # What the page hands to the clipboard, seen on its way there (a read
+        # back needs a permission headless tabs keep only now and then).
+        browser.evaluate("""(function() {
+            var write = navigator.clipboard.writeText.bind(navigator.clipboard);
+            navigator.clipboard.writeText = function(t) { window.proverbCopied = t; return write(t); };
+        })()""")
         if share is None:
             failures.append("no share button on the level-complete popup")
         else:
             page.tap(share[0], share[1], settle=20)
         browser.screenshot(os.path.join(out, "shared.png"))
         if not browser.evaluate("!!navigator.share"):
-            browser.evaluate("Module.canvas.focus()")
-            shared = browser.evaluate("navigator.clipboard.readText()", await_promise=True)
+            shared = browser.evaluate("window.proverbCopied || ''")
             if not (shared or "").endswith("http://127.0.0.1:%d/share" % port):
                 failures.append("shared text in the clipboard: %r" % shared)
 
