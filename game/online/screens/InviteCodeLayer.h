@@ -21,7 +21,7 @@ public:
     static constexpr float kHeight = 600.f;
 
     ENGINE_CREATE_FUNC(InviteCodeLayer)
-    bool init();
+    bool init() override;
 
     void inviteCodeCopyBtnTouchUpInside(engine::Ref* sender, engine::ControlEvent event);
     void inviteConfirmBtnTouchUpInside(engine::Ref* sender, engine::ControlEvent event);

@@ -27,7 +27,7 @@ public:
     static constexpr float kMoveTime = 0.1f;
 
     ENGINE_CREATE_FUNC(InviteInputLayer)
-    bool init();
+    bool init() override;
 
     void inputConfirmBtnTouchUpInside(engine::Ref* sender, engine::ControlEvent event);
     void closeBtnTouchUpInside(engine::Ref* sender, engine::ControlEvent event) override;

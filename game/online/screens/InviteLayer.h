@@ -23,7 +23,7 @@ public:
     static constexpr int kInvitedButtonTag = 3;
 
     ENGINE_CREATE_FUNC(InviteLayer)
-    bool init();
+    bool init() override;
 
     void inputBtnTouchUpInside(engine::Ref* sender, engine::ControlEvent event);
     void inviteBtnTouchUpInside(engine::Ref* sender, engine::ControlEvent event);

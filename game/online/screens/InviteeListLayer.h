@@ -45,7 +45,7 @@ public:
     };
 
     ENGINE_CREATE_FUNC(InviteeListLayer)
-    bool init();
+    bool init() override;
 
     void getBtnTouchUpInside(engine::Ref* sender, engine::ControlEvent event);
     void closeBtnTouchUpInside(engine::Ref* sender, engine::ControlEvent event) override;
