@@ -185,7 +185,9 @@ TEST_F(LayoutLimits, PngHeadersBeyondTheImageLimitAreRefused) {
         EXPECT_EQ(t != nullptr, c.accepted);
         LabelAtlas* atlas = LabelAtlas::create("0123456789", "digit-level.png", 1, 1, '0');
         ASSERT_EQ(atlas != nullptr, c.accepted);
-        if (atlas) EXPECT_EQ(atlas->makeQuads().size(), 10u);
+        if (atlas) {
+            EXPECT_EQ(atlas->makeQuads().size(), 10u);
+        }
     }
 }
 

@@ -258,7 +258,9 @@ TEST_F(ServerClientTest, ReplyRules) {
         settle(stub, ++sent);
         EXPECT_EQ(o.calls, c.calls);
         EXPECT_EQ(o.ok, c.ok);
-        if (!c.ok) EXPECT_EQ(o.text, "");
+        if (!c.ok) {
+            EXPECT_EQ(o.text, "");
+        }
         EXPECT_EQ(overlay(), nullptr) << "the waiting overlay must go in every case";
     }
 }

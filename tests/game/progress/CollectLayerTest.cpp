@@ -110,7 +110,9 @@ TEST_F(Collection, BubbleAnchorsByTheThirdAndStaysInsideTheWindow) {
             const float aboveTop = atInWindow.y + labels[k]->getContentSize().height / 2.f +
                                    probeArrow->getContentSize().height / 2.f + bubble->getContentSize().height;
             const bool below = aboveTop > window.height - 2.f * LayerPopup::kTitleFromTop;
-            if (row == 0) EXPECT_TRUE(below);
+            if (row == 0) {
+                EXPECT_TRUE(below);
+            }
             EXPECT_FLOAT_EQ(bubble->getAnchorPoint().y, below ? 1.f : 0.f) << row;
             EXPECT_EQ(bubble->getLocalZOrder(), CollectLayer::kBubbleZOrder);
             EXPECT_FLOAT_EQ(bubble->getContentSize().width, CollectLayer::kBubbleWidth);

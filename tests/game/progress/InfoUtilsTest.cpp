@@ -374,7 +374,9 @@ TEST_F(InfoUtilsTest, InterruptedWriteReloadsOldOrNewContent) {
         EXPECT_EQ(info->stringForKey("Base", kCoins), fault.newContentSurvives ? "25" : "10");
         EXPECT_EQ(info->stringForKey("Base", "KEEP"), "kept");
         EXPECT_FALSE(baseSideMatchesToken());
-        if (fileExists(basePath() + ".elsewhere")) EXPECT_EQ(readFile(basePath() + ".elsewhere"), "elsewhere");
+        if (fileExists(basePath() + ".elsewhere")) {
+            EXPECT_EQ(readFile(basePath() + ".elsewhere"), "elsewhere");
+        }
 
         // The token still rejects a file edited by hand after the recovery.
         writeFile(basePath(), readFile(basePath()) + "<!-- edited -->");

@@ -57,7 +57,9 @@ TEST_F(GameBoardTest, TilesSitOnTheSquareGridAndSpellThePlacedIdioms) {
         EXPECT_NEAR(scene->mapMargin * 2 + W * scene->tileSize + (W - 1) * scene->tileGap, P, 1e-3) << chapter;
         // Large boards may keep the best of ten layouts with fewer idioms.
         const int K = LevelInfo::getProverbMaxNumInLevel(chapter);
-        if (W <= 3) EXPECT_EQ(scene->placedCount, K) << chapter;
+        if (W <= 3) {
+            EXPECT_EQ(scene->placedCount, K) << chapter;
+        }
         EXPECT_GE(scene->placedCount, 1) << chapter;
         EXPECT_LE(scene->placedCount, K) << chapter;
         EXPECT_EQ(scene->paths.size(), static_cast<size_t>(scene->placedCount)) << chapter;

@@ -136,7 +136,9 @@ TEST_P(ReviewScene, ShowsExactlyTheNamedScreenOverAFreshInstall) {
     engine::Scene* running = engine::Director::getInstance()->getRunningScene();
     ASSERT_EQ(running, scene);
     EXPECT_TRUE(screen.scene(running));
-    if (screen.popup) EXPECT_NE(findNode(running, screen.popup), nullptr);
+    if (screen.popup) {
+        EXPECT_NE(findNode(running, screen.popup), nullptr);
+    }
     EXPECT_EQ(findNode(running, [](Node* n) { return n->getName() == CommonUtils::kCourseOverlayName; }), nullptr);
     EXPECT_EQ(running->getChildByName(GameScene::kCountdownLayerName) != nullptr,
               std::string(screen.name) == "time") << "only a starting round counts down";

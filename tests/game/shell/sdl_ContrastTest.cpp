@@ -102,8 +102,8 @@ struct Screen {
     const char* name;
     int frames = 60;
     // Run before the screen is made (a setting) and once it shows (a tap).
-    std::function<void()> before;
-    std::function<void(Scene*)> after;
+    std::function<void()> before{};
+    std::function<void(Scene*)> after{};
     const char* label = nullptr;  // the test's name when the screen is shown twice
 };
 
