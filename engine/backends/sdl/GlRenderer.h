@@ -173,6 +173,10 @@ private:
     Program currentProgram() const;
     GLuint compile(const char* vertex, const char* fragment);
     GLuint uploadRgba(const Image& premultiplied);
+    // A label texture: two bytes a texel (null: left empty).
+    GLuint uploadLabelTexture(int width, int height, const uint8_t* luminanceAlpha);
+    // Premultiplied white RGBA texels as luminance + alpha pairs.
+    static void toLuminanceAlpha(const uint8_t* rgba, int texels, uint8_t* out);
     bool placeLabel(const Image& picture, LabelSlot& slot);
     void evictLabel(const std::string& key);
 

@@ -97,6 +97,19 @@ void SdlApp::apply(const ScriptStep& s) {
 
 Image SdlApp::runFrames(int frames, const Script& script) {
     if (!view_) return Image{};
+    Image img;
+    if (!steps(frames, script, true)) img = view_->takeCapture();
+    // The last frame's own picture; when it drew nothing (stopped director)
+    // or steps came after it, the scene is drawn once more as it stands.
+    if (img.empty()) return view_->captureScene();
+    return img;
+}
+
+void SdlApp::stepFrames(int frames, const Script& script) {
+    if (view_) steps(frames, script, false);
+}
+
+bool SdlApp::steps(int frames, const Script& script, bool capture) {
     Director* director = Director::getInstance();
     const float dt = static_cast<float>(director->getAnimationInterval());
     Script ordered = script;
@@ -106,17 +119,12 @@ Image SdlApp::runFrames(int frames, const Script& script) {
     for (int f = 0; f < frames; ++f) {
         view_->pollEvents();
         while (next < ordered.size() && ordered[next].frame <= f) apply(ordered[next++]);
-        if (f == frames - 1 && next == ordered.size()) view_->requestCapture();
+        if (capture && f == frames - 1 && next == ordered.size()) view_->requestCapture();
         director->mainLoop(dt);
     }
-    // The last frame's own picture; when it drew nothing (stopped director)
-    // or steps came after it, the scene is drawn once more as it stands.
-    Image img = view_->takeCapture();
-    if (next < ordered.size()) {
-        while (next < ordered.size()) apply(ordered[next++]);
-        img = Image{};
-    }
-    return img.empty() ? view_->captureScene() : img;
+    const bool late = next < ordered.size();
+    while (next < ordered.size()) apply(ordered[next++]);
+    return late;
 }
 
 bool SdlApp::runOffscreen(int frames, const std::string& pngPath, const Script& script) {

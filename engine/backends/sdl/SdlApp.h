@@ -82,9 +82,15 @@ public:
     bool runOffscreen(int frames, const std::string& pngPath, const Script& script = {});
     // The same, keeping the picture in memory.
     Image runFrames(int frames, const Script& script = {});
+    // The same steps without reading any frame back (what a run costs
+    // without a screenshot's copy of the frame).
+    void stepFrames(int frames, const Script& script = {});
 
 private:
     void apply(const ScriptStep& step);
+    // The frames of runFrames / stepFrames; true when steps came after the
+    // last frame (they are applied, and any picture taken is stale).
+    bool steps(int frames, const Script& script, bool capture);
 
     std::unique_ptr<SdlView> view_;
     std::unique_ptr<AudioPlayer> audio_;
