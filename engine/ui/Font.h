@@ -91,7 +91,7 @@ public:
     static Font* get(const std::string& path, float size);
     static void clear();
     // Faces kept open at most, and how many are open now.
-    static constexpr size_t kMaxOpenFaces = 6;
+    static constexpr size_t kMaxOpenFaces = 4;
     static size_t openFaces();
 };
 

@@ -50,7 +50,7 @@ public:
 
     // Faces kept open at most (a label needs two at once: its font and the
     // digit face), and how many are open now.
-    static constexpr size_t kMaxOpenFonts = 6;
+    static constexpr size_t kMaxOpenFonts = 4;
     size_t openFonts() const { return fonts_.size(); }
 
 private:
