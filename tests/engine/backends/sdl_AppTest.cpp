@@ -90,6 +90,22 @@ TEST_F(SdlAppRuns, StepsPastTheLastFrameShowInThePicture) {
     EXPECT_TRUE(near(img.pixel(100, 50), {0, 0, 255, 255})) << rgb(img.pixel(100, 50));
 }
 
+TEST_F(SdlAppRuns, SteppingFramesRunsTheScriptAndReadsNothingBack) {
+    LayerColor* layer = LayerColor::create(Color4B(255, 0, 0, 255), 200, 100);
+    scene->addChild(layer);
+    const uint64_t start = Director::getInstance()->getTotalFrames();
+    std::vector<uint64_t> seen;
+    const auto note = [&] { seen.push_back(Director::getInstance()->getTotalFrames() - start); };
+    app->stepFrames(4, {ScriptStep::at(6, note), ScriptStep::at(1, note)});
+    EXPECT_EQ(seen, (std::vector<uint64_t>{1, 4}));  // the late step after the last frame
+    EXPECT_EQ(Director::getInstance()->getTotalFrames(), start + 4);
+    EXPECT_TRUE(app->view()->takeCapture().empty());
+    // A picture asked for afterwards is the frame as it is then.
+    const Image img = app->runFrames(1, {ScriptStep::at(0, [&] { layer->setColor(Color3B(0, 255, 0)); })});
+    ASSERT_FALSE(img.empty());
+    EXPECT_TRUE(near(img.pixel(100, 50), {0, 255, 0, 255})) << rgb(img.pixel(100, 50));
+}
+
 TEST_F(SdlAppRuns, AStoppedDirectorStillGivesAPicture) {
     scene->addChild(LayerColor::create(Color4B(0, 0, 255, 255), 200, 100));
     Director::getInstance()->stopAnimation();
