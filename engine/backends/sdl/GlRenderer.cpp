@@ -1065,6 +1065,30 @@ void GlRenderer::endRenderTexture() {
     applyTarget();
 }
 
+bool GlRenderer::writeFramebufferPng(const std::string& path) {
+    flush();
+    const int width = static_cast<int>(framePixels_.width), height = static_cast<int>(framePixels_.height);
+    if (width <= 0 || height <= 0) return false;
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    // A band of rows at a time: GL's rows run bottom up, the file's top down.
+    const size_t stride = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> row(stride);
+    const bool ok = savePngRows(path, width, height, [&](int firstRow, int count, uint8_t* rgba) {
+        gl_.ReadPixels(0, height - firstRow - count, width, count, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        for (int top = 0, bottom = count - 1; top < bottom; ++top, --bottom) {
+            uint8_t* a = rgba + stride * static_cast<size_t>(top);
+            uint8_t* b = rgba + stride * static_cast<size_t>(bottom);
+            std::copy_n(a, stride, row.data());
+            std::copy_n(b, stride, a);
+            std::copy_n(row.data(), stride, b);
+        }
+        return true;
+    });
+    if (!targets_.empty()) gl_.BindFramebuffer(GL_FRAMEBUFFER, targets_.back().fbo);
+    return ok;
+}
+
 Image GlRenderer::readFramebuffer() {
     flush();
     Image img;

@@ -96,6 +96,9 @@ public:
     // The window's framebuffer as it is now (call after endFrame, before the
     // buffers are swapped); row 0 at the top.
     Image readFramebuffer();
+    // The same picture written to a PNG file a band of rows at a time (no
+    // whole copy of the frame in memory); false when it cannot be written.
+    bool writeFramebufferPng(const std::string& path);
     // Pixels per design unit of the current target (labels rasterize at it).
     float pixelScale() const;
 

@@ -88,9 +88,11 @@ public:
 
 private:
     void apply(const ScriptStep& step);
-    // The frames of runFrames / stepFrames; true when steps came after the
-    // last frame (they are applied, and any picture taken is stale).
-    bool steps(int frames, const Script& script, bool capture);
+    // The frames of runFrames / stepFrames / runOffscreen, the last one's
+    // picture kept, written to pngPath or not taken; true when steps came
+    // after the last frame (they are applied, and any picture taken is stale).
+    enum class Capture { None, Picture, File };
+    bool steps(int frames, const Script& script, Capture capture, const std::string& pngPath = {});
 
     std::unique_ptr<SdlView> view_;
     std::unique_ptr<AudioPlayer> audio_;
