@@ -20,13 +20,17 @@
 //                                       a third the window (WIDTHxHEIGHT);
 //                                       without it each scene runs at
 //                                       540 x 960 and at 1080 x 1920 (fhd).
-// Prints one line per screen with the figure, its target and their ratio.
+// Prints one line per screen with the figure, its target and their ratio;
+// with PROVERB_BENCH_MAPPINGS=1 also the resident memory at the end of the
+// run by mapping (heap, anonymous, the largest libraries).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +38,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -80,6 +86,56 @@ double peakRssMb() {
     std::string line;
     while (std::getline(in, line))
         if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+// Resident memory at the end of a run by mapping: the heap, anonymous
+// mappings (the driver's textures and buffers, thread stacks), and each
+// library's code and data. The largest groups, in MB.
+std::string residentByMapping() {
+    std::ifstream in("/proc/self/smaps");
+    std::string line, name;
+    std::map<std::string, double> kb;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        if (std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 17) {
+            // "start-end perms offset dev inode [path]"
+            std::istringstream fields(line);
+            std::string range, perms, offset, dev, inode, path;
+            fields >> range >> perms >> offset >> dev >> inode;
+            std::getline(fields, path);
+            path.erase(0, path.find_first_not_of(' '));
+            if (path.empty()) name = "anonymous";
+            else if (path[0] == '[') name = path;
+            else name = std::filesystem::path(path).filename().string();
+            continue;
+        }
+        if (line.rfind("Rss:", 0) == 0) kb[name] += std::atof(line.c_str() + 4);
+    }
+    std::vector<std::pair<double, std::string>> order;
+    double rest = 0;
+    for (const auto& [n, v] : kb) order.push_back({v, n});
+    std::sort(order.rbegin(), order.rend());
+    std::string out;
+    char buf[96];
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i < 6) {
+            std::snprintf(buf, sizeof buf, "%s%s %.1f", out.empty() ? "" : ", ", order[i].second.c_str(),
+                          order[i].first / 1024.0);
+            out += buf;
+        } else {
+            rest += order[i].first;
+        }
+    }
+    std::snprintf(buf, sizeof buf, ", other %.1f", rest / 1024.0);
+    return out + buf;
+}
+
+double rssMb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
     return 0;
 }
 
@@ -204,10 +260,12 @@ void runMemory(const MemoryScene& s, bool hidden) {
     engine::sdl::Script script;
     for (int f = 0; f < s.frames; ++f)
         if (s.step) script.push_back(engine::sdl::ScriptStep::at(f, [&s, f] { s.step(f); }));
-    sdl.runFrames(s.frames, script);
+    sdl.stepFrames(s.frames, script);
     const double peak = peakRssMb();
     std::printf("%-22s %4dx%-4d peak RSS %7.1f MB  target < %.0f MB  ratio %.2f  (label cache %.1f MB)\n", s.name,
                 gWidth, gHeight, peak, kMemoryTarget, peak / kMemoryTarget, sdl.view()->renderer().labelCacheBytes() / 1048576.0);
+    if (std::getenv("PROVERB_BENCH_MAPPINGS"))
+        std::printf("%-22s resident at the end %.1f MB: %s\n", "", rssMb(), residentByMapping().c_str());
     std::fflush(stdout);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

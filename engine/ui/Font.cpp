@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <list>
 #include <map>
 #include <memory>
 
@@ -28,6 +29,7 @@ struct CacheState {
     std::string digitPath;
     bool scaleResolved = false;
     float digitScale = 1.f;
+    std::list<const Font*> open;  // fonts with an open face, least recently measured first
     std::map<std::pair<std::string, int>, std::unique_ptr<Font>> fonts;
 };
 
@@ -167,6 +169,33 @@ bool isWideBreakable(char32_t c) {
 
 Font::~Font() {
     if (handle_) TTF_CloseFont(static_cast<TTF_Font*>(handle_));
+    if (listed_) state().open.remove(this);
+}
+
+void* Font::face() const {
+    if (!real_) return nullptr;
+    std::list<const Font*>& open = state().open;
+    if (listed_) {
+        // Most recently measured last.
+        if (open.back() != this) {
+            open.remove(this);
+            open.push_back(this);
+        }
+        return handle_;
+    }
+    if (!ttfReady()) return nullptr;
+    while (open.size() >= FontCache::kMaxOpenFaces) {
+        const Font* oldest = open.front();
+        open.pop_front();
+        TTF_CloseFont(static_cast<TTF_Font*>(oldest->handle_));
+        oldest->handle_ = nullptr;
+        oldest->listed_ = false;
+    }
+    handle_ = TTF_OpenFont(path_.c_str(), size_);
+    if (!handle_) return nullptr;  // the file went away: measured by the estimate
+    open.push_back(this);
+    listed_ = true;
+    return handle_;
 }
 
 float Font::estimateAdvance(char32_t c) const {
@@ -187,9 +216,9 @@ float Font::measure(const std::string& utf8) const {
 }
 
 float Font::plainMeasure(const std::string& utf8) const {
-    if (handle_) {
+    if (void* f = face()) {
         int w = 0, h = 0;
-        if (TTF_SizeUTF8(static_cast<TTF_Font*>(handle_), utf8.c_str(), &w, &h) == 0) return float(w);
+        if (TTF_SizeUTF8(static_cast<TTF_Font*>(f), utf8.c_str(), &w, &h) == 0) return float(w);
     }
     float w = 0.f;
     for (char32_t c : decodeUtf8(utf8)) w += estimateAdvance(c);
@@ -205,8 +234,8 @@ std::vector<float> Font::advances(const std::vector<char32_t>& cps) const {
             continue;
         }
         int adv = 0;
-        if (handle_ && TTF_GlyphMetrics32(static_cast<TTF_Font*>(handle_), Uint32(c), nullptr, nullptr, nullptr,
-                                          nullptr, &adv) == 0)
+        void* f = face();
+        if (f && TTF_GlyphMetrics32(static_cast<TTF_Font*>(f), Uint32(c), nullptr, nullptr, nullptr, nullptr, &adv) == 0)
             out.push_back(float(adv));
         else
             out.push_back(estimateAdvance(c));
@@ -217,7 +246,8 @@ std::vector<float> Font::advances(const std::vector<char32_t>& cps) const {
 bool Font::glyphBox(char32_t c, float& minX, float& maxX, float& minY, float& maxY) const {
     if (digits_ && c >= U'0' && c <= U'9') return digits_->glyphBox(c, minX, maxX, minY, maxY);
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0, advance = 0;
-    if (!handle_ || TTF_GlyphMetrics32(static_cast<TTF_Font*>(handle_), Uint32(c), &x0, &x1, &y0, &y1, &advance) != 0)
+    void* f = face();
+    if (!f || TTF_GlyphMetrics32(static_cast<TTF_Font*>(f), Uint32(c), &x0, &x1, &y0, &y1, &advance) != 0)
         return false;
     minX = float(x0);
     maxX = float(x1);
@@ -316,10 +346,11 @@ Font* FontCache::get(const std::string& path, float size) {
 
     std::unique_ptr<Font> font(new Font());
     font->size_ = points;
-    if (!file.empty() && ttfReady()) font->handle_ = TTF_OpenFont(file.c_str(), points);
-    if (font->handle_) {
-        auto* f = static_cast<TTF_Font*>(font->handle_);
+    if (!file.empty() && ttfReady()) {
         font->path_ = file;
+        font->real_ = true;
+    }
+    if (auto* f = static_cast<TTF_Font*>(font->face())) {
         font->lineHeight_ = float(TTF_FontLineSkip(f));
         font->ascent_ = float(TTF_FontAscent(f));
         if (usesDigitFace(file)) {
@@ -327,6 +358,8 @@ Font* FontCache::get(const std::string& path, float size) {
             if (digits->isReal()) font->digits_ = digits;
         }
     } else {
+        font->real_ = false;
+        font->path_.clear();
         font->lineHeight_ = std::ceil(points * 1.3f);
         font->ascent_ = std::ceil(points * 1.05f);
     }
@@ -336,5 +369,7 @@ Font* FontCache::get(const std::string& path, float size) {
 }
 
 void FontCache::clear() { state().fonts.clear(); }
+
+size_t FontCache::openFaces() { return state().open.size(); }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 // Text measuring with SDL2_ttf. A Font is one font file opened at one size
 // (design units = points at 72 dpi, so a size-46 font has a 46-unit em);
-// FontCache keeps them per (file, size) for the whole run. The default font
+// FontCache keeps them per (file, size) for the whole run; only the faces
+// measured last stay open (an open CJK face holds a few hundred KB of
+// tables and glyph cache), the others open again when next measured. The default font
 // file is, in order: the path set with FontCache::setDefaultFontPath, the
 // environment variable PROVERB_FONT, and what fontconfig finds for
 // "LXGW WenKai". TTF_Init needs no window, so headless runs measure real
@@ -35,7 +37,7 @@ public:
     int getSize() const { return size_; }
     const std::string& getPath() const { return path_; }
     // False when this font is the estimate (no font file could be opened).
-    bool isReal() const { return handle_ != nullptr; }
+    bool isReal() const { return real_; }
 
     // Width of one line of UTF-8 text (no line breaks inside).
     float measure(const std::string& utf8) const;
@@ -53,9 +55,12 @@ private:
     Font() = default;
     float estimateAdvance(char32_t c) const;
     float plainMeasure(const std::string& utf8) const;  // this font alone
+    void* face() const;  // the open TTF_Font (opened again when closed); null for the estimate
 
     const Font* digits_ = nullptr;  // owned by the cache
-    void* handle_ = nullptr;  // TTF_Font
+    bool real_ = false;             // the file opened at this size
+    mutable void* handle_ = nullptr;  // TTF_Font while open
+    mutable bool listed_ = false;     // in the cache's open-face order
     std::string path_;
     int size_ = 0;
     float lineHeight_ = 0.f;
@@ -85,6 +90,9 @@ public:
     // owned by the cache.
     static Font* get(const std::string& path, float size);
     static void clear();
+    // Faces kept open at most, and how many are open now.
+    static constexpr size_t kMaxOpenFaces = 4;
+    static size_t openFaces();
 };
 
 // UTF-8 to code points and back; invalid bytes become U+FFFD.

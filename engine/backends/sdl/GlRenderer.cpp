@@ -23,9 +23,12 @@ constexpr int kMaxStencilLevels = 8;
 constexpr uint64_t kLabelKeepFrames = 600;  // unused label pictures live this long
 constexpr size_t kLabelCacheLimit = 2048;    // pictures
 constexpr int kPageSize = 1024;             // label page textures, pixels
-constexpr size_t kPageBytes = static_cast<size_t>(kPageSize) * kPageSize * 4;
+// Label pictures are white (every channel the coverage), so they are kept as
+// luminance + alpha, two bytes a texel, and sample as the same RGBA.
+constexpr size_t kLabelTexelBytes = 2;
+constexpr size_t kPageBytes = static_cast<size_t>(kPageSize) * kPageSize * kLabelTexelBytes;
 constexpr size_t kMaxPages = 2;
-constexpr size_t kLabelByteBudget = 12u << 20;  // pages and own textures together
+constexpr size_t kLabelByteBudget = 8u << 20;  // pages and own textures together
 constexpr int kLabelPad = 1;                // transparent texels around a picture in a page
 constexpr size_t kLookback = 16;            // batches a quad may move back over
 constexpr size_t kMaxOverlapTests = 4096;   // per quad; past it the quad opens a batch
@@ -340,6 +343,21 @@ GLuint GlRenderer::uploadRgba(const Image& img) {
     gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    img.rgba.empty() ? nullptr : img.rgba.data());
     ++stats_.textureUploads;  // flush() binds the batch's texture again before drawing
+    return id;
+}
+
+GLuint GlRenderer::uploadLabelTexture(int width, int height, const uint8_t* luminanceAlpha) {
+    GLuint id = 0;
+    gl_.GenTextures(1, &id);
+    gl_.BindTexture(GL_TEXTURE_2D, id);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, width, height, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
+                   luminanceAlpha);
+    ++stats_.textureUploads;
     return id;
 }
 
@@ -837,6 +855,13 @@ void GlRenderer::drawQuads(const AffineTransform& world, const TexturedQuad* qua
     }
 }
 
+void GlRenderer::toLuminanceAlpha(const uint8_t* rgba, int texels, uint8_t* out) {
+    for (int i = 0; i < texels; ++i) {
+        out[2 * i] = rgba[4 * i];          // red = green = blue: the premultiplied white
+        out[2 * i + 1] = rgba[4 * i + 3];  // coverage
+    }
+}
+
 void GlRenderer::evictLabel(const std::string& key) {
     auto it = labels_->entries.find(key);
     if (it == labels_->entries.end()) return;
@@ -865,9 +890,7 @@ bool GlRenderer::placeLabel(const Image& pic, LabelSlot& slot) {
         if (slot.page >= 0) break;
         if (pages.size() < kMaxPages && labels_->bytes() + kPageBytes <= kLabelByteBudget) {
             LabelCache::Page page;
-            Image blank;
-            blank.width = blank.height = kPageSize;
-            page.texture = uploadRgba(blank);
+            page.texture = uploadLabelTexture(kPageSize, kPageSize, nullptr);
             pages.push_back(page);
             continue;
         }
@@ -877,16 +900,13 @@ bool GlRenderer::placeLabel(const Image& pic, LabelSlot& slot) {
         evictLabel(oldest);
     }
     // The picture inside a transparent border, written together.
-    Image padded;
-    padded.width = w;
-    padded.height = h;
-    padded.rgba.assign(static_cast<size_t>(w) * h * 4, 0);
+    std::vector<uint8_t> padded(static_cast<size_t>(w) * h * kLabelTexelBytes, 0);
     for (int row = 0; row < pic.height; ++row)
-        std::copy_n(pic.rgba.data() + static_cast<size_t>(row) * pic.width * 4, static_cast<size_t>(pic.width) * 4,
-                    padded.pixel(kLabelPad, row + kLabelPad));
+        toLuminanceAlpha(pic.rgba.data() + static_cast<size_t>(row) * pic.width * 4, pic.width,
+                         padded.data() + (static_cast<size_t>(row + kLabelPad) * w + kLabelPad) * kLabelTexelBytes);
     gl_.BindTexture(GL_TEXTURE_2D, pages[static_cast<size_t>(slot.page)].texture);
     gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl_.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, padded.rgba.data());
+    gl_.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, padded.data());
     ++stats_.textureUploads;
     slot.shelf = shelf;
     slot.x = x;
@@ -929,13 +949,15 @@ void GlRenderer::drawLabel(const AffineTransform& world, const Label& label) {
                 std::copy_n(slot.uv, 4, e.uv);
             } else {
                 // Larger than a page: a texture of its own, within the budget.
-                e.bytes = pic.image.rgba.size();
+                e.bytes = static_cast<size_t>(pic.image.width) * pic.image.height * kLabelTexelBytes;
                 while (labels_->bytes() + e.bytes > kLabelByteBudget && !labels_->order.empty()) {
                     const std::string oldest = labels_->order.front();
                     evictLabel(oldest);
                 }
                 e.page = -1;
-                e.texture = uploadRgba(pic.image);
+                std::vector<uint8_t> la(e.bytes);
+                toLuminanceAlpha(pic.image.rgba.data(), pic.image.width * pic.image.height, la.data());
+                e.texture = uploadLabelTexture(pic.image.width, pic.image.height, la.data());
                 labels_->ownBytes += e.bytes;
                 e.uv[0] = e.uv[1] = 0.f;
                 e.uv[2] = e.uv[3] = 1.f;
@@ -1041,6 +1063,30 @@ void GlRenderer::endRenderTexture() {
     flush();
     targets_.pop_back();
     applyTarget();
+}
+
+bool GlRenderer::writeFramebufferPng(const std::string& path) {
+    flush();
+    const int width = static_cast<int>(framePixels_.width), height = static_cast<int>(framePixels_.height);
+    if (width <= 0 || height <= 0) return false;
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    // A band of rows at a time: GL's rows run bottom up, the file's top down.
+    const size_t stride = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> row(stride);
+    const bool ok = savePngRows(path, width, height, [&](int firstRow, int count, uint8_t* rgba) {
+        gl_.ReadPixels(0, height - firstRow - count, width, count, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        for (int top = 0, bottom = count - 1; top < bottom; ++top, --bottom) {
+            uint8_t* a = rgba + stride * static_cast<size_t>(top);
+            uint8_t* b = rgba + stride * static_cast<size_t>(bottom);
+            std::copy_n(a, stride, row.data());
+            std::copy_n(b, stride, a);
+            std::copy_n(row.data(), stride, b);
+        }
+        return true;
+    });
+    if (!targets_.empty()) gl_.BindFramebuffer(GL_FRAMEBUFFER, targets_.back().fbo);
+    return ok;
 }
 
 Image GlRenderer::readFramebuffer() {

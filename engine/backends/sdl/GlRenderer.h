@@ -96,6 +96,9 @@ public:
     // The window's framebuffer as it is now (call after endFrame, before the
     // buffers are swapped); row 0 at the top.
     Image readFramebuffer();
+    // The same picture written to a PNG file a band of rows at a time (no
+    // whole copy of the frame in memory); false when it cannot be written.
+    bool writeFramebufferPng(const std::string& path);
     // Pixels per design unit of the current target (labels rasterize at it).
     float pixelScale() const;
 
@@ -173,6 +176,10 @@ private:
     Program currentProgram() const;
     GLuint compile(const char* vertex, const char* fragment);
     GLuint uploadRgba(const Image& premultiplied);
+    // A label texture: two bytes a texel (null: left empty).
+    GLuint uploadLabelTexture(int width, int height, const uint8_t* luminanceAlpha);
+    // Premultiplied white RGBA texels as luminance + alpha pairs.
+    static void toLuminanceAlpha(const uint8_t* rgba, int texels, uint8_t* out);
     bool placeLabel(const Image& picture, LabelSlot& slot);
     void evictLabel(const std::string& key);
 

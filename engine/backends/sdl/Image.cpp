@@ -160,12 +160,73 @@ std::vector<uint8_t> encodePng(const Image& image) {
 }
 
 bool savePng(const std::string& path, const Image& image) {
-    const std::vector<uint8_t> bytes = encodePng(image);
-    if (bytes.empty()) return false;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return (std::fclose(f) == 0) && ok;
+    if (image.empty() || image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) return false;
+    const size_t stride = static_cast<size_t>(image.width) * 4;
+    return savePngRows(path, image.width, image.height, [&](int firstRow, int count, uint8_t* rgba) {
+        std::memcpy(rgba, image.rgba.data() + stride * static_cast<size_t>(firstRow), stride * static_cast<size_t>(count));
+        return true;
+    });
+}
+
+namespace {
+
+struct RowWrite {
+    FILE* file = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+};
+
+// The libpng calls that may fail jump back into these frames, which hold
+// nothing that needs destroying.
+bool writeHeader(RowWrite& w, int width, int height) {
+    if (setjmp(png_jmpbuf(w.png))) return false;
+    png_init_io(w.png, w.file);
+    png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_sRGB(w.png, w.info, PNG_sRGB_INTENT_PERCEPTUAL);  // as the simplified writer marks 8-bit pictures
+    png_write_info(w.png, w.info);
+    return true;
+}
+
+bool writeBand(RowWrite& w, std::vector<png_bytep>& rows) {
+    if (setjmp(png_jmpbuf(w.png))) return false;
+    png_write_rows(w.png, rows.data(), static_cast<png_uint_32>(rows.size()));
+    return true;
+}
+
+bool writeEnd(RowWrite& w) {
+    if (setjmp(png_jmpbuf(w.png))) return false;
+    png_write_end(w.png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+bool savePngRows(const std::string& path, int width, int height,
+                 const std::function<bool(int firstRow, int count, uint8_t* rgba)>& band, int bandRows) {
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || !band) return false;
+    bandRows = std::max(1, bandRows);
+    RowWrite w;
+    w.file = std::fopen(path.c_str(), "wb");
+    if (!w.file) return false;
+    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
+    w.info = w.png ? png_create_info_struct(w.png) : nullptr;
+    bool ok = w.info && writeHeader(w, width, height);
+    const size_t stride = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    for (int y = 0; ok && y < height; y += bandRows) {
+        const int count = std::min(bandRows, height - y);
+        pixels.assign(stride * static_cast<size_t>(count), 0);
+        rows.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) rows[static_cast<size_t>(i)] = pixels.data() + stride * static_cast<size_t>(i);
+        ok = band(y, count, pixels.data()) && writeBand(w, rows);
+    }
+    ok = ok && writeEnd(w);
+    png_destroy_write_struct(w.png ? &w.png : nullptr, w.info ? &w.info : nullptr);
+    ok = std::fclose(w.file) == 0 && ok;
+    if (!ok) std::remove(path.c_str());
+    return ok;
 }
 
 void flipRows(Image& image) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ struct PngRowSink {
 bool readPngRows(const std::string& path, PngRowSink& sink, int bandRows = 64);
 // Writes 8-bit RGBA; false when the file cannot be written or the image is empty.
 bool savePng(const std::string& path, const Image& image);
+// Writes a PNG file a band of rows at a time, so the picture never sits whole
+// in memory: `band(firstRow, count, rgba)` fills count rows (top first, width
+// * 4 bytes each, 8-bit RGBA) for consecutive bands of at most `bandRows`;
+// false from it stops the write. The pixels are savePng's. False when the
+// file cannot be written (a partial file is removed).
+bool savePngRows(const std::string& path, int width, int height,
+                 const std::function<bool(int firstRow, int count, uint8_t* rgba)>& band, int bandRows = 64);
 // PNG file bytes; empty on failure.
 std::vector<uint8_t> encodePng(const Image& image);
 

@@ -97,6 +97,19 @@ void SdlApp::apply(const ScriptStep& s) {
 
 Image SdlApp::runFrames(int frames, const Script& script) {
     if (!view_) return Image{};
+    Image img;
+    if (!steps(frames, script, Capture::Picture)) img = view_->takeCapture();
+    // The last frame's own picture; when it drew nothing (stopped director)
+    // or steps came after it, the scene is drawn once more as it stands.
+    if (img.empty()) return view_->captureScene();
+    return img;
+}
+
+void SdlApp::stepFrames(int frames, const Script& script) {
+    if (view_) steps(frames, script, Capture::None);
+}
+
+bool SdlApp::steps(int frames, const Script& script, Capture capture, const std::string& pngPath) {
     Director* director = Director::getInstance();
     const float dt = static_cast<float>(director->getAnimationInterval());
     Script ordered = script;
@@ -106,22 +119,23 @@ Image SdlApp::runFrames(int frames, const Script& script) {
     for (int f = 0; f < frames; ++f) {
         view_->pollEvents();
         while (next < ordered.size() && ordered[next].frame <= f) apply(ordered[next++]);
-        if (f == frames - 1 && next == ordered.size()) view_->requestCapture();
+        if (capture != Capture::None && f == frames - 1 && next == ordered.size()) {
+            if (capture == Capture::File) view_->requestCaptureTo(pngPath);
+            else view_->requestCapture();
+        }
         director->mainLoop(dt);
     }
-    // The last frame's own picture; when it drew nothing (stopped director)
-    // or steps came after it, the scene is drawn once more as it stands.
-    Image img = view_->takeCapture();
-    if (next < ordered.size()) {
-        while (next < ordered.size()) apply(ordered[next++]);
-        img = Image{};
-    }
-    return img.empty() ? view_->captureScene() : img;
+    const bool late = next < ordered.size();
+    while (next < ordered.size()) apply(ordered[next++]);
+    return late;
 }
 
 bool SdlApp::runOffscreen(int frames, const std::string& pngPath, const Script& script) {
-    const Image img = runFrames(frames, script);
-    return !img.empty() && savePng(pngPath, img);
+    if (!view_) return false;
+    // The picture goes to the file a band of rows at a time.
+    const bool late = steps(frames, script, Capture::File, pngPath);
+    const bool written = view_->takeCaptureWritten() && !late;
+    return written || view_->captureSceneTo(pngPath);
 }
 
 }  // namespace engine::sdl

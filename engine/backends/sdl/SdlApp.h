@@ -82,9 +82,17 @@ public:
     bool runOffscreen(int frames, const std::string& pngPath, const Script& script = {});
     // The same, keeping the picture in memory.
     Image runFrames(int frames, const Script& script = {});
+    // The same steps without reading any frame back (what a run costs
+    // without a screenshot's copy of the frame).
+    void stepFrames(int frames, const Script& script = {});
 
 private:
     void apply(const ScriptStep& step);
+    // The frames of runFrames / stepFrames / runOffscreen, the last one's
+    // picture kept, written to pngPath or not taken; true when steps came
+    // after the last frame (they are applied, and any picture taken is stale).
+    enum class Capture { None, Picture, File };
+    bool steps(int frames, const Script& script, Capture capture, const std::string& pngPath = {});
 
     std::unique_ptr<SdlView> view_;
     std::unique_ptr<AudioPlayer> audio_;

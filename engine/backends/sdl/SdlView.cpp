@@ -155,7 +155,8 @@ Renderer* SdlView::getRenderer() {
 
 void SdlView::swapBuffers() {
     if (captureRequested_ && renderer_) {
-        captured_ = renderer_->readFramebuffer();
+        if (capturePath_.empty()) captured_ = renderer_->readFramebuffer();
+        else captureWritten_ = renderer_->writeFramebufferPng(capturePath_);
         captureRequested_ = false;
     }
     // An offscreen surface's swap neither shows nor waits for anything: a
@@ -309,6 +310,16 @@ Image SdlView::captureScene() {
     scene->visit(renderer_.get(), AffineTransform::IDENTITY, 0);
     renderer_->endFrame();
     return renderer_->readFramebuffer();
+}
+
+bool SdlView::captureSceneTo(const std::string& pngPath) {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (!scene || !renderer_) return false;
+    syncRenderer();
+    renderer_->beginFrame();
+    scene->visit(renderer_.get(), AffineTransform::IDENTITY, 0);
+    renderer_->endFrame();
+    return renderer_->writeFramebufferPng(pngPath);
 }
 
 }  // namespace engine::sdl

@@ -88,6 +88,20 @@ public:
     // over (empty when no frame was drawn since the request).
     void requestCapture() { captureRequested_ = true; captured_ = Image{}; }
     Image takeCapture() { captureRequested_ = false; return std::move(captured_); }
+    // The same, the picture going straight to a PNG file; takeCaptureWritten
+    // tells whether it was written (false when no frame was drawn since).
+    void requestCaptureTo(const std::string& pngPath) {
+        requestCapture();
+        capturePath_ = pngPath;
+        captureWritten_ = false;
+    }
+    bool takeCaptureWritten() {
+        captureRequested_ = false;
+        capturePath_.clear();
+        return captureWritten_;
+    }
+    // captureScene's picture written to a PNG file.
+    bool captureSceneTo(const std::string& pngPath);
 
 private:
     SdlView() = default;
@@ -110,6 +124,8 @@ private:
     bool textInput_ = false;
     bool captureRequested_ = false;
     Image captured_;
+    std::string capturePath_;  // where the requested picture goes; empty: into captured_
+    bool captureWritten_ = false;
     bool offscreen_ = false;  // SDL's offscreen video driver
     bool skipUnchanged_ = false;
     bool redraw_ = true;

@@ -25,7 +25,7 @@ TextRasterizer::TextRasterizer() { ttfReady_ = TTF_WasInit() || TTF_Init() == 0;
 
 TextRasterizer::~TextRasterizer() {
     for (auto& [key, f] : fonts_)
-        if (f) TTF_CloseFont(static_cast<TTF_Font*>(f));
+        if (f.font) TTF_CloseFont(static_cast<TTF_Font*>(f.font));
 }
 
 int TextRasterizer::pixelSize(float fontSize, float pixelScale) {
@@ -34,12 +34,25 @@ int TextRasterizer::pixelSize(float fontSize, float pixelScale) {
 
 void* TextRasterizer::font(const std::string& path, int pixels) {
     if (!ttfReady_ || path.empty()) return nullptr;
-    auto key = std::make_pair(path, pixels);
+    FontKey key(path, pixels);
     auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(path.c_str(), pixels);
-    fonts_[key] = f;  // a failure is remembered too
-    return f;
+    if (it != fonts_.end()) {
+        fontOrder_.splice(fontOrder_.end(), fontOrder_, it->second.lru);
+        return it->second.font;
+    }
+    while (fonts_.size() >= kMaxOpenFonts && !fontOrder_.empty()) {
+        auto oldest = fonts_.find(fontOrder_.front());
+        if (oldest != fonts_.end()) {
+            if (oldest->second.font) TTF_CloseFont(static_cast<TTF_Font*>(oldest->second.font));
+            fonts_.erase(oldest);
+        }
+        fontOrder_.pop_front();
+    }
+    OpenFont f;
+    f.font = TTF_OpenFont(path.c_str(), pixels);  // a failure is remembered too
+    f.lru = fontOrder_.insert(fontOrder_.end(), key);
+    fonts_.emplace(std::move(key), f);
+    return f.font;
 }
 
 // One line in white; its digits from the digit face when there is one. The

@@ -5,11 +5,14 @@
 // any window size; the renderer tints it with the label's colour. Text in
 // the default font takes its ASCII digits from the digit face, on the
 // line's baseline, as engine/ui measures them.
-// Fonts are opened once per (file, pixel size).
+// Fonts are opened per (file, pixel size); only the few used last stay open
+// (each open face holds its tables and a glyph cache, a few hundred KB for
+// a CJK face), the others are opened again when needed.
 // Leaves out: outlines, shadows, glyph-level shaping beyond SDL2_ttf's.
 // Depends on SDL2_ttf, engine/ui (Label, FontCache for the default file), Image.
 #pragma once
 
+#include <list>
 #include <map>
 #include <string>
 #include <utility>
@@ -45,12 +48,23 @@ public:
     // Font size in pixels for a label font size and pixel scale (at least 1).
     static int pixelSize(float fontSize, float pixelScale);
 
+    // Faces kept open at most (a label needs two at once: its font and the
+    // digit face), and how many are open now.
+    static constexpr size_t kMaxOpenFonts = 4;
+    size_t openFonts() const { return fonts_.size(); }
+
 private:
     void* font(const std::string& path, int pixels);  // TTF_Font*, null when unavailable
     // An ARGB surface owned by the caller; null when nothing renders.
     static SDL_Surface* renderLine(const std::string& text, void* mainFont, void* digitFont);
 
-    std::map<std::pair<std::string, int>, void*> fonts_;
+    using FontKey = std::pair<std::string, int>;
+    struct OpenFont {
+        void* font = nullptr;  // null: the file did not open (remembered while listed)
+        std::list<FontKey>::iterator lru;
+    };
+    std::map<FontKey, OpenFont> fonts_;
+    std::list<FontKey> fontOrder_;  // least recently used first
     bool ttfReady_ = false;
 };
 

@@ -88,6 +88,49 @@ TEST_F(SdlAppRuns, StepsPastTheLastFrameShowInThePicture) {
     const Image img = app->runFrames(2, {ScriptStep::at(2, [&] { layer->setColor(Color3B(0, 0, 255)); })});
     ASSERT_FALSE(img.empty());
     EXPECT_TRUE(near(img.pixel(100, 50), {0, 0, 255, 255})) << rgb(img.pixel(100, 50));
+    // The same in the file of an offscreen run (written a band at a time).
+    const std::string path = (tempDir() / "late.png").string();
+    ASSERT_TRUE(app->runOffscreen(2, path, {ScriptStep::at(2, [&] { layer->setColor(Color3B(0, 255, 0)); })}));
+    Image file;
+    ASSERT_TRUE(loadPng(path, file));
+    EXPECT_TRUE(near(file.pixel(100, 50), {0, 255, 0, 255})) << rgb(file.pixel(100, 50));
+}
+
+// The file of an offscreen run holds the same pixels as the picture in
+// memory, rows the right way up (a frame taller than one band of rows).
+TEST_F(SdlAppRuns, TheScreenshotFileIsTheFramesPicture) {
+    TearDown();
+    open(96, 150);
+    scene->addChild(LayerColor::create(Color4B(255, 0, 0, 255), 96, 150));
+    LayerColor* bottom = LayerColor::create(Color4B(0, 0, 255, 255), 40, 30);
+    bottom->setPosition(10, 5);
+    scene->addChild(bottom);
+    const Image memory = app->runFrames(1);
+    const std::string path = (tempDir() / "banded.png").string();
+    ASSERT_TRUE(app->runOffscreen(1, path));
+    Image file;
+    ASSERT_TRUE(loadPng(path, file));
+    ASSERT_EQ(file.width, memory.width);
+    ASSERT_EQ(file.height, memory.height);
+    EXPECT_EQ(file.rgba, memory.rgba);
+    EXPECT_TRUE(near(file.pixel(20, file.height - 10), {0, 0, 255, 255})) << rgb(file.pixel(20, file.height - 10));
+    EXPECT_TRUE(near(file.pixel(20, 10), {255, 0, 0, 255})) << rgb(file.pixel(20, 10));
+}
+
+TEST_F(SdlAppRuns, SteppingFramesRunsTheScriptAndReadsNothingBack) {
+    LayerColor* layer = LayerColor::create(Color4B(255, 0, 0, 255), 200, 100);
+    scene->addChild(layer);
+    const uint64_t start = Director::getInstance()->getTotalFrames();
+    std::vector<uint64_t> seen;
+    const auto note = [&] { seen.push_back(Director::getInstance()->getTotalFrames() - start); };
+    app->stepFrames(4, {ScriptStep::at(6, note), ScriptStep::at(1, note)});
+    EXPECT_EQ(seen, (std::vector<uint64_t>{1, 4}));  // the late step after the last frame
+    EXPECT_EQ(Director::getInstance()->getTotalFrames(), start + 4);
+    EXPECT_TRUE(app->view()->takeCapture().empty());
+    // A picture asked for afterwards is the frame as it is then.
+    const Image img = app->runFrames(1, {ScriptStep::at(0, [&] { layer->setColor(Color3B(0, 255, 0)); })});
+    ASSERT_FALSE(img.empty());
+    EXPECT_TRUE(near(img.pixel(100, 50), {0, 255, 0, 255})) << rgb(img.pixel(100, 50));
 }
 
 TEST_F(SdlAppRuns, AStoppedDirectorStillGivesAPicture) {

@@ -107,6 +107,38 @@ TEST(SdlImage, SaveAndLoadThroughAFile) {
     std::filesystem::remove(path);
 }
 
+// Written a band at a time, a picture reads back as it was given, whatever
+// the band; the bands are asked for top first, none longer than the band.
+TEST(SdlImage, BandsWrittenInTurnMakeTheWholePicture) {
+    const auto path = (std::filesystem::temp_directory_path() / "proverb_sdl_bands_test.png").string();
+    const Image src = gradient(23, 37);
+    for (int bandRows : {1, 7, 37, 64}) {
+        SCOPED_TRACE(bandRows);
+        int expected = 0;
+        const bool ok = savePngRows(path, src.width, src.height, [&](int first, int count, uint8_t* rgba) {
+            EXPECT_EQ(first, expected);
+            EXPECT_LE(count, bandRows);
+            expected = first + count;
+            std::memcpy(rgba, src.rgba.data() + static_cast<size_t>(first) * src.width * 4,
+                        static_cast<size_t>(count) * src.width * 4);
+            return true;
+        }, bandRows);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(expected, src.height);
+        Image back;
+        ASSERT_TRUE(loadPng(path, back));
+        EXPECT_EQ(back.width, src.width);
+        EXPECT_EQ(back.rgba, src.rgba);
+    }
+    // A band that fails stops the write and leaves no file.
+    EXPECT_FALSE(savePngRows(path, 8, 8, [](int first, int, uint8_t*) { return first < 4; }, 4));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    const auto fill = [](int, int, uint8_t*) { return true; };
+    EXPECT_FALSE(savePngRows("/nonexistent/dir/out.png", 4, 4, fill));
+    EXPECT_FALSE(savePngRows(path, 0, 4, fill));
+    EXPECT_FALSE(savePngRows(path, 4, 20000, fill));
+}
+
 namespace {
 
 // Gathers the bands readPngRows hands over into one image, checking they come

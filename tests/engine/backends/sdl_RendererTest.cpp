@@ -252,6 +252,25 @@ TEST_F(SdlRenderer, LabelPicturesStayWithinTheByteBudget) {
     EXPECT_EQ(renderer().lastFrameStats().labelRasterized, 0);
 }
 
+TEST_F(SdlRenderer, LabelPagesHoldTwoBytesATexel) {
+    // Label pictures are white with coverage: luminance + alpha holds them
+    // exactly, half of what RGBA would take. A small label opens one page.
+    Label* l = Label::createWithSystemFont("一字千金", "", 30);
+    l->setPosition(20, 20);
+    scene->addChild(l);
+    frame();
+    EXPECT_EQ(renderer().lastFrameStats().labelRasterized, 1);
+    EXPECT_EQ(renderer().labelCacheBytes(), size_t{1024} * 1024 * 2);
+    // A picture wider than a page is counted at two bytes a texel too.
+    scene->removeAllChildren();
+    Label* wide = Label::createWithSystemFont("一二三四五六七八九十一二三四五六七八九十", "", 70);
+    scene->addChild(wide);
+    frame();
+    const size_t own = renderer().labelCacheBytes() - size_t{1024} * 1024 * 2;
+    EXPECT_GT(own, 0u);
+    EXPECT_LT(own, size_t{1600} * 100 * 2);
+}
+
 TEST_F(SdlRenderer, TintAndOpacityBlendOverWhatIsBehind) {
     Texture2D* white = textureOf(solidImage(8, 8, {255, 255, 255, 255}), "white");
     rect(scene, Color4B(0, 0, 255, 255), 0, 0, 200, 100);
@@ -541,6 +560,31 @@ TEST(TextPictures, ANineIsNoQ) {
         for (const char* figure : {"1", "2", "3", "4", "5", "6", "7", "8", "9"})
             EXPECT_NEAR(ink(figure, size, 0).bottom, zero, 1.0 + size * 0.03) << figure;
     }
+}
+
+// Every pixel size opens its own faces; only the last few stay open, and a
+// face opened again draws the same picture.
+TEST(TextPictures, OnlyTheFacesUsedLastStayOpen) {
+    engine::sdl::TextRasterizer rasterizer;
+    auto picture = [&](float size) {
+        Label* label = Label::createWithSystemFont("第9关 一字千金", "", size);
+        engine::sdl::TextPicture out;
+        EXPECT_TRUE(rasterizer.rasterize(*label, 1.f, out)) << size;
+        return out.image;
+    };
+    const Image first = picture(20.f);
+    ASSERT_FALSE(first.empty());
+    size_t most = 0;
+    for (int size = 21; size < 45; ++size) {
+        picture(static_cast<float>(size));
+        most = std::max(most, rasterizer.openFonts());
+    }
+    EXPECT_GE(most, 2u);  // the label's font and its digit face
+    EXPECT_LE(most, engine::sdl::TextRasterizer::kMaxOpenFonts);
+    const Image again = picture(20.f);
+    ASSERT_EQ(again.width, first.width);
+    ASSERT_EQ(again.height, first.height);
+    EXPECT_TRUE(again.rgba == first.rgba);
 }
 
 TEST_F(SdlRenderer, LabelsRasterizeAtThePhysicalPixelSize) {

@@ -28,6 +28,34 @@ TEST_F(LabelTest, TheCjkFontIsFoundAndMeasured) {
     EXPECT_NE(FontCache::get("", 32.f), f);
 }
 
+// Many sizes measured in turn keep only a few faces open; a font whose face
+// was closed measures the same when it is measured again.
+TEST_F(LabelTest, OnlyTheFacesMeasuredLastStayOpen) {
+    const std::string text = "第19关 一字千金";
+    Font* first = FontCache::get("", 20.f);
+    ASSERT_TRUE(first->isReal());
+    const float width = first->measure(text);
+    const std::vector<float> advances = first->advances(decodeUtf8(text));
+    float minX = 0, maxX = 0, minY = 0, maxY = 0;
+    ASSERT_TRUE(first->glyphBox(U'字', minX, maxX, minY, maxY));
+    size_t most = 0;
+    for (int size = 21; size < 50; ++size) {
+        Font* f = FontCache::get("", static_cast<float>(size));
+        EXPECT_TRUE(f->isReal());
+        EXPECT_GT(f->measure(text), width);
+        most = std::max(most, FontCache::openFaces());
+    }
+    EXPECT_GE(most, 2u);  // a size and its digit face
+    EXPECT_LE(most, FontCache::kMaxOpenFaces);
+    EXPECT_EQ(FontCache::get("", 20.f), first);
+    EXPECT_TRUE(first->isReal());
+    EXPECT_FLOAT_EQ(first->measure(text), width);
+    EXPECT_EQ(first->advances(decodeUtf8(text)), advances);
+    float a = 0, b = 0, c = 0, d = 0;
+    ASSERT_TRUE(first->glyphBox(U'字', a, b, c, d));
+    EXPECT_EQ(std::vector<float>({a, b, c, d}), std::vector<float>({minX, maxX, minY, maxY}));
+}
+
 // Numbers read the same at every size: the figures are lining (none hangs
 // below the line as the handwritten "9" does, reading as "q"), all of one
 // height, and text measures its digits from the face that draws them.
