@@ -378,7 +378,34 @@ void GlRenderer::beginFrame() {
     gl_.Viewport(0, 0, static_cast<GLsizei>(framePixels_.width), static_cast<GLsizei>(framePixels_.height));
     gl_.ClearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
     gl_.ClearStencil(0);
-    gl_.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Damage rectangles in whole pixels, inside the frame.
+    frameDamage_.clear();
+    double damaged = 0;
+    const float fw = framePixels_.width, fh = framePixels_.height;
+    for (const Rect& r : damage_) {
+        const float x0 = std::max(0.f, std::floor(r.getMinX())), y0 = std::max(0.f, std::floor(r.getMinY()));
+        const float x1 = std::min(fw, std::ceil(r.getMaxX())), y1 = std::min(fh, std::ceil(r.getMaxY()));
+        if (x1 <= x0 || y1 <= y0) continue;
+        frameDamage_.push_back(Rect(x0, y0, x1 - x0, y1 - y0));
+        damaged += static_cast<double>(x1 - x0) * (y1 - y0);
+    }
+    const bool partial = !damage_.empty();
+    damage_.clear();
+    if (!partial) {
+        gl_.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        // Nothing damaged draws nothing: one empty rectangle stands for it.
+        if (frameDamage_.empty()) frameDamage_.push_back(Rect(0.f, 0.f, 0.f, 0.f));
+        gl_.Enable(GL_SCISSOR_TEST);
+        for (const Rect& r : frameDamage_) {
+            gl_.Scissor(static_cast<GLint>(r.origin.x), static_cast<GLint>(r.origin.y),
+                        static_cast<GLsizei>(r.size.width), static_cast<GLsizei>(r.size.height));
+            gl_.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        gl_.Disable(GL_SCISSOR_TEST);
+        stats_.damageRects = static_cast<int>(frameDamage_.size());
+        stats_.redrawnShare = fw > 0 && fh > 0 ? static_cast<float>(damaged / (static_cast<double>(fw) * fh)) : 0.f;
+    }
     gl_.Enable(GL_BLEND);
     blendEnabled_ = true;
 
@@ -511,10 +538,61 @@ void GlRenderer::flush() {
     // A fresh store of the size needed (the old one stays with the draws already queued).
     gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(upload_.size() * sizeof(Vertex)), upload_.data(), GL_STREAM_DRAW);
 
+    if (frameDamage_.empty() || targets_.size() > 1) {
+        drawBatches(pendingCount_);
+    } else {
+        // The window, redrawn only inside the damage: each rectangle (within
+        // the current scissor) takes every batch.
+        const bool clipped = !t.scissors.empty();
+        const Rect clip = clipped ? t.scissors.back() : Rect();
+        GLint c0x = 0, c0y = 0, c1x = 0, c1y = 0;
+        if (clipped) {
+            c0x = static_cast<GLint>(std::floor(clip.getMinX() + 0.5f));
+            c0y = static_cast<GLint>(std::floor(clip.getMinY() + 0.5f));
+            c1x = static_cast<GLint>(std::floor(clip.getMaxX() + 0.5f));
+            c1y = static_cast<GLint>(std::floor(clip.getMaxY() + 0.5f));
+        }
+        gl_.Enable(GL_SCISSOR_TEST);
+        bool drawn = false;
+        for (const Rect& r : frameDamage_) {
+            GLint x0 = static_cast<GLint>(r.getMinX()), y0 = static_cast<GLint>(r.getMinY());
+            GLint x1 = static_cast<GLint>(r.getMaxX()), y1 = static_cast<GLint>(r.getMaxY());
+            if (clipped) {
+                x0 = std::max(x0, c0x);
+                y0 = std::max(y0, c0y);
+                x1 = std::min(x1, c1x);
+                y1 = std::min(y1, c1y);
+            }
+            if (x1 <= x0 || y1 <= y0) continue;
+            gl_.Scissor(x0, y0, x1 - x0, y1 - y0);
+            drawBatches(pendingCount_);
+            drawn = true;
+        }
+        if (!drawn) drawBatches(0);
+        applyScissor();
+    }
+    for (size_t i = 0; i < pendingCount_; ++i) {
+        pending_[i].vertices.clear();
+        pending_[i].boxes.clear();
+    }
+    pendingCount_ = pendingQuads_ = 0;
+}
+
+void GlRenderer::drawBatches(size_t count) {
+    // Statistics count each batch once, however many rectangles draw it.
+    const bool counted = statsBatches_ == flushes_;
+    statsBatches_ = flushes_;
     size_t firstQuad = 0;
     for (size_t i = 0; i < pendingCount_; ++i) {
         PendingBatch& batch = pending_[i];
         const size_t quads = batch.vertices.size() / 4;
+        if (!counted) {
+            ++stats_.drawCalls;
+            stats_.quads += static_cast<int>(quads);
+        }
+        const size_t first = firstQuad;
+        firstQuad += quads;
+        if (i >= count) continue;
         if (batch.opaque != !blendEnabled_) {
             if (batch.opaque) gl_.Disable(GL_BLEND);
             else gl_.Enable(GL_BLEND);
@@ -529,14 +607,8 @@ void GlRenderer::flush() {
         }
         gl_.BindTexture(GL_TEXTURE_2D, batch.texture);
         gl_.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_SHORT,
-                         reinterpret_cast<void*>(firstQuad * 6 * sizeof(uint16_t)));
-        ++stats_.drawCalls;
-        stats_.quads += static_cast<int>(quads);
-        firstQuad += quads;
-        batch.vertices.clear();
-        batch.boxes.clear();
+                         reinterpret_cast<void*>(first * 6 * sizeof(uint16_t)));
     }
-    pendingCount_ = pendingQuads_ = 0;
 }
 
 void GlRenderer::appendQuad(GLuint texture, const BlendFunc& blend, const AffineTransform& w, const Rect& d,
@@ -898,15 +970,7 @@ bool GlRenderer::placeLabel(const Image& pic, LabelSlot& slot) {
     return true;
 }
 
-void GlRenderer::drawLabel(const AffineTransform& world, const Label& label) {
-    if (targets_.empty()) return;
-    const float opacity = label.getDisplayedOpacity() / 255.f;
-    const Color4B& tc = label.getTextColor();
-    const Color3B& dc = label.getDisplayedColor();
-    const Color4F color(tc.r / 255.f * dc.r / 255.f, tc.g / 255.f * dc.g / 255.f, tc.b / 255.f * dc.b / 255.f,
-                        tc.a / 255.f * opacity);
-    if (color.a <= 0.f && !targets_.back().writingStencil) return;
-    const float scale = pixelScale();
+GLuint GlRenderer::labelPicture(const Label& label, float scale, Rect& nodeRect, float uv[4]) {
     const std::string key = TextRasterizer::cacheKey(label, scale);
     auto& entries = labels_->entries;
     auto it = entries.find(key);
@@ -951,8 +1015,33 @@ void GlRenderer::drawLabel(const AffineTransform& world, const Label& label) {
     e.lastFlush = flushes_;
     GLuint texture = e.texture;
     if (e.page >= 0) texture = labels_->pages[static_cast<size_t>(e.page)].texture;
+    nodeRect = e.nodeRect;
+    std::copy_n(e.uv, 4, uv);
+    return texture;
+}
+
+bool GlRenderer::labelBounds(const Label& label, Rect& nodeRect) {
+    // The window's own scale: this runs between frames.
+    const float scale = frameScene_.height > 0 ? frameViewport_.size.height / frameScene_.height : 1.f;
+    float uv[4];
+    Rect r;
+    nodeRect = labelPicture(label, scale, r, uv) ? r : Rect();
+    return true;
+}
+
+void GlRenderer::drawLabel(const AffineTransform& world, const Label& label) {
+    if (targets_.empty()) return;
+    const float opacity = label.getDisplayedOpacity() / 255.f;
+    const Color4B& tc = label.getTextColor();
+    const Color3B& dc = label.getDisplayedColor();
+    const Color4F color(tc.r / 255.f * dc.r / 255.f, tc.g / 255.f * dc.g / 255.f, tc.b / 255.f * dc.b / 255.f,
+                        tc.a / 255.f * opacity);
+    if (color.a <= 0.f && !targets_.back().writingStencil) return;
+    Rect nodeRect;
+    float uv[4];
+    const GLuint texture = labelPicture(label, pixelScale(), nodeRect, uv);
     if (!texture) return;
-    appendQuad(texture, BlendFunc::ALPHA, world, e.nodeRect, e.uv[0], e.uv[1], e.uv[2], e.uv[3], color);
+    appendQuad(texture, BlendFunc::ALPHA, world, nodeRect, uv[0], uv[1], uv[2], uv[3], color);
 }
 
 // --- clipping ----------------------------------------------------------------

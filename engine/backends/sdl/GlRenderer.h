@@ -50,6 +50,8 @@ struct RenderStats {
     int textureUploads = 0;  // textures (files, label pictures) sent to the GPU
     int labelRasterized = 0; // label pictures made (cache misses)
     int quadsMoved = 0;      // quads that joined an earlier batch of their texture
+    int damageRects = 0;     // 0: the whole frame was drawn; else the rectangles redrawn
+    float redrawnShare = 1.f;  // the share of the frame's pixels redrawn
 };
 
 class GlRenderer : public UiRenderer {
@@ -68,6 +70,19 @@ public:
     // design units that covers that rectangle.
     void setFrameTarget(const Size& framePixels, const Rect& viewportPixels, const Size& sceneSize);
     void setClearColor(const Color4F& c) { clearColor_ = c; }
+    const Color4F& clearColor() const { return clearColor_; }
+
+    // The next frame redraws only these rectangles of the window (pixels,
+    // y up; clear, quads and labels alike, scissored), leaving the rest of
+    // the framebuffer as the last frame left it. Only for a framebuffer whose
+    // content survives the swap, and only when every pixel outside them
+    // would come out the same. Used by one beginFrame; empty: all of it.
+    void setDamage(std::vector<Rect> pixelRects) { damage_ = std::move(pixelRects); }
+
+    // The node-space rectangle the label's picture covers in the window
+    // (rasterized now when it is not cached yet); false when it draws nothing
+    // known. Frames are compared with it before they are drawn.
+    bool labelBounds(const Label& label, Rect& nodeRect);
 
     void beginFrame() override;
     void endFrame() override;
@@ -175,6 +190,10 @@ private:
     GLuint uploadRgba(const Image& premultiplied);
     bool placeLabel(const Image& picture, LabelSlot& slot);
     void evictLabel(const std::string& key);
+    // The cached picture of a label at a pixel scale, made when missing:
+    // its texture (0: nothing to draw), node rectangle and texture corners.
+    GLuint labelPicture(const Label& label, float scale, Rect& nodeRect, float uv[4]);
+    void drawBatches(size_t count);
 
     GlApi& gl_;
     bool downscale_ = true;
@@ -202,12 +221,15 @@ private:
     Size frameScene_{768.f, 1366.f};
     Color4F clearColor_{0.f, 0.f, 0.f, 1.f};
     std::vector<TargetState> targets_;  // back() is current; [0] is the window
+    std::vector<Rect> damage_;          // the next frame's rectangles (setDamage)
+    std::vector<Rect> frameDamage_;     // this frame's, pixels, whole pixels
 
     RenderStats stats_, lastStats_;
     std::unique_ptr<TextRasterizer> text_;
     std::unique_ptr<LabelCache> labels_;
     uint64_t frame_ = 0;
     uint64_t flushes_ = 0;  // flush() calls so far
+    uint64_t statsBatches_ = 0;  // the flush whose batches the statistics counted
     bool initialized_ = false;
 };
 
