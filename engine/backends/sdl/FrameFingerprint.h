@@ -88,6 +88,7 @@ public:
     void endStencil() override;
     void beginRenderTexture(RenderTexture* target, bool clear, const Color4F& clearColor) override;
     void endRenderTexture() override;
+    bool drawsPixels() const override { return false; }
 
 private:
     static constexpr uint64_t kSeed = 0xcbf29ce484222325ull;

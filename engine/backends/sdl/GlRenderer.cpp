@@ -357,7 +357,12 @@ float GlRenderer::pixelScale() const {
 }
 
 void GlRenderer::beginFrame() {
-    stats_ = RenderStats{};
+    // Label pictures made and uploaded since the last frame (the frame
+    // recorder asks for them before drawing) count for this one.
+    RenderStats fresh;
+    fresh.labelRasterized = stats_.labelRasterized;
+    fresh.textureUploads = stats_.textureUploads;
+    stats_ = fresh;
     ++frame_;
     targets_.clear();
     TargetState window;
@@ -427,6 +432,7 @@ void GlRenderer::endFrame() {
     // next frame starts on the window.
     while (targets_.size() > 1) endRenderTexture();
     lastStats_ = stats_;
+    stats_ = RenderStats{};
 
     // Drop label pictures not drawn for a while (oldest first).
     if (frame_ % 60 == 0) {
@@ -1021,11 +1027,18 @@ GLuint GlRenderer::labelPicture(const Label& label, float scale, Rect& nodeRect,
 }
 
 bool GlRenderer::labelBounds(const Label& label, Rect& nodeRect) {
-    // The window's own scale: this runs between frames.
+    // The window's own scale: this runs between frames. Only pictures made
+    // already are known (making one here could push out another the frame
+    // still draws, and it would be made twice).
     const float scale = frameScene_.height > 0 ? frameViewport_.size.height / frameScene_.height : 1.f;
-    float uv[4];
-    Rect r;
-    nodeRect = labelPicture(label, scale, r, uv) ? r : Rect();
+    if (label.getLines().empty()) {
+        nodeRect = Rect();
+        return true;
+    }
+    auto it = labels_->entries.find(TextRasterizer::cacheKey(label, scale));
+    if (it == labels_->entries.end()) return false;
+    const LabelCache::Entry& e = it->second;
+    nodeRect = (e.texture || e.page >= 0) ? e.nodeRect : Rect();
     return true;
 }
 

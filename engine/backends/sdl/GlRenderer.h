@@ -79,9 +79,9 @@ public:
     // would come out the same. Used by one beginFrame; empty: all of it.
     void setDamage(std::vector<Rect> pixelRects) { damage_ = std::move(pixelRects); }
 
-    // The node-space rectangle the label's picture covers in the window
-    // (rasterized now when it is not cached yet); false when it draws nothing
-    // known. Frames are compared with it before they are drawn.
+    // The node-space rectangle the label's picture covers in the window;
+    // false when its picture is not made yet. Frames are compared with it
+    // before they are drawn.
     bool labelBounds(const Label& label, Rect& nodeRect);
 
     void beginFrame() override;

@@ -301,6 +301,6 @@ TEST_F(GoldenStage, APartialRedrawEqualsAFullOneThroughADrag) {
     }
     EXPECT_EQ(scene->found.size(), 1u);
     EXPECT_EQ(scene->connected.size(), 2u);
-    EXPECT_GE(partial, frames - 2);
+    EXPECT_GE(partial, frames * 3 / 4);  // new label pictures (answer, clock) are drawn whole
     EXPECT_GE(small, frames / 2);
 }
