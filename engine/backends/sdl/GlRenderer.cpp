@@ -231,6 +231,42 @@ struct GlRenderer::LabelCache {
 
 uint64_t GlRenderer::currentGeneration() { return gGeneration.load(); }
 
+void GlRenderer::setKeepFrames(bool on) {
+    keep_ = on && canKeepFrames();
+    if (!keep_) dropKeptFrame();
+}
+
+void GlRenderer::dropKeptFrame() {
+    if (kept_.fbo) gl_.DeleteFramebuffers(1, &kept_.fbo);
+    if (kept_.texture) gl_.DeleteTextures(1, &kept_.texture);
+    kept_ = KeptFrame{};
+}
+
+bool GlRenderer::ensureKeptFrame(int width, int height) {
+    if (kept_.fbo && kept_.width == width && kept_.height == height) return true;
+    dropKeptFrame();
+    if (width <= 0 || height <= 0) return false;
+    gl_.GenTextures(1, &kept_.texture);
+    gl_.BindTexture(GL_TEXTURE_2D, kept_.texture);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl_.GenFramebuffers(1, &kept_.fbo);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, kept_.fbo);
+    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, kept_.texture, 0);
+    const bool complete = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        dropKeptFrame();
+        keep_ = false;  // this context cannot keep frames: every frame is drawn whole
+        return false;
+    }
+    kept_.width = width;
+    kept_.height = height;
+    kept_.valid = false;
+    return true;
+}
+
 size_t GlRenderer::labelCacheBytes() const { return labels_->bytes(); }
 size_t GlRenderer::labelCacheBudget() { return kLabelByteBudget; }
 
@@ -241,6 +277,7 @@ GlRenderer::~GlRenderer() {
     for (auto& [key, e] : labels_->entries)
         if (e.texture) gl_.DeleteTextures(1, &e.texture);
     for (auto& page : labels_->pages) gl_.DeleteTextures(1, &page.texture);
+    dropKeptFrame();
     if (initialized_) {
         gl_.DeleteBuffers(1, &vbo_);
         gl_.DeleteBuffers(1, &ibo_);
@@ -394,8 +431,20 @@ void GlRenderer::beginFrame() {
         frameDamage_.push_back(Rect(x0, y0, x1 - x0, y1 - y0));
         damaged += static_cast<double>(x1 - x0) * (y1 - y0);
     }
-    const bool partial = !damage_.empty();
+    bool partial = !damage_.empty();
     damage_.clear();
+    // A window without a kept copy of this size is drawn whole.
+    drawingKept_ = false;
+    if (keep_ && partial) {
+        if (kept_.valid && kept_.width == static_cast<int>(fw) && kept_.height == static_cast<int>(fh)) {
+            drawingKept_ = true;
+            targets_[0].fbo = kept_.fbo;
+            gl_.BindFramebuffer(GL_FRAMEBUFFER, kept_.fbo);
+        } else {
+            partial = false;
+            frameDamage_.clear();
+        }
+    }
     if (!partial) {
         gl_.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else {
@@ -431,6 +480,21 @@ void GlRenderer::endFrame() {
     // Render targets left open by a faulty caller are closed here, so the
     // next frame starts on the window.
     while (targets_.size() > 1) endRenderTexture();
+    if (keep_) {
+        // Whole frames are copied into the kept copy, partial ones out of it.
+        const int w = static_cast<int>(framePixels_.width), h = static_cast<int>(framePixels_.height);
+        if (drawingKept_ || ensureKeptFrame(w, h)) {
+            gl_.Disable(GL_SCISSOR_TEST);
+            gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            gl_.BindFramebuffer(GlApi::kReadFramebuffer, drawingKept_ ? kept_.fbo : 0);
+            gl_.BindFramebuffer(GlApi::kDrawFramebuffer, drawingKept_ ? 0 : kept_.fbo);
+            gl_.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+            kept_.valid = gl_.GetError() == GL_NO_ERROR;
+        }
+        drawingKept_ = false;
+        targets_[0].fbo = 0;
+    }
     lastStats_ = stats_;
     stats_ = RenderStats{};
 

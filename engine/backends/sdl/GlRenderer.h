@@ -79,6 +79,18 @@ public:
     // would come out the same. Used by one beginFrame; empty: all of it.
     void setDamage(std::vector<Rect> pixelRects) { damage_ = std::move(pixelRects); }
 
+    // For a window whose back buffer is undefined after a swap: a copy of the
+    // last frame is kept in a texture of the frame's size (4 bytes a pixel).
+    // A frame drawn whole goes to the window and is copied into it; a frame
+    // with damage is drawn into the copy and the copy is copied to the
+    // window (glBlitFramebuffer, exact). Without a kept copy of this size a
+    // frame with damage is drawn whole. Off by default; needs keepsFrames().
+    bool canKeepFrames() const { return gl_.BlitFramebuffer != nullptr; }
+    void setKeepFrames(bool on);
+    bool keepsFrames() const { return keep_; }
+    // Bytes the kept copy holds (0 when none).
+    size_t keptFrameBytes() const { return static_cast<size_t>(kept_.width) * kept_.height * 4; }
+
     // The node-space rectangle the label's picture covers in the window;
     // false when its picture is not made yet. Frames are compared with it
     // before they are drawn.
@@ -222,6 +234,16 @@ private:
     Color4F clearColor_{0.f, 0.f, 0.f, 1.f};
     std::vector<TargetState> targets_;  // back() is current; [0] is the window
     std::vector<Rect> damage_;          // the next frame's rectangles (setDamage)
+    struct KeptFrame {
+        GLuint fbo = 0, texture = 0;
+        int width = 0, height = 0;
+        bool valid = false;  // holds the last frame
+    };
+    KeptFrame kept_;
+    bool keep_ = false;
+    bool drawingKept_ = false;  // this frame draws into the kept copy
+    void dropKeptFrame();
+    bool ensureKeptFrame(int width, int height);
     std::vector<Rect> frameDamage_;     // this frame's, pixels, whole pixels
 
     RenderStats stats_, lastStats_;

@@ -109,8 +109,7 @@ bool SdlView::open(const WindowOptions& o) {
     SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
     const char* driver = SDL_GetCurrentVideoDriver();
     offscreen_ = driver && std::strcmp(driver, "offscreen") == 0;
-    // The offscreen driver draws into a pbuffer, which a swap leaves as it is.
-    partial_ = offscreen_;
+    setPartialRedraw(true);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     RenderView::setFrameSize(static_cast<float>(w), static_cast<float>(h));
@@ -133,6 +132,17 @@ void SdlView::syncRenderer() {
     renderer_->setFrameTarget(getFrameSize(), getViewportRect(), getDesignResolutionSize());
 }
 
+void SdlView::setPartialRedraw(bool on) {
+    fullRedraw_ = true;
+    // The offscreen driver draws into a pbuffer, which a swap leaves as it
+    // is; a window needs the renderer's kept copy of the last frame.
+    if (!offscreen_ && renderer_) {
+        renderer_->setKeepFrames(on);
+        on = on && renderer_->keepsFrames();
+    }
+    partial_ = on;
+}
+
 uint64_t SdlView::recordFrame(Scene* scene, FrameFingerprint& print) {
     // What the frame would draw, and where.
     print.add(getFrameSize().width);
@@ -153,7 +163,7 @@ uint64_t SdlView::recordFrame(Scene* scene, FrameFingerprint& print) {
 void SdlView::planFrame(FrameFingerprint& print, uint64_t geometry, bool whole) {
     std::vector<DrawnItem> items = print.takeItems();
     whole = whole || fullRedraw_ || lastClipped_ || print.clipped() || geometry != lastGeometry_ ||
-            renderer_->drawnFrames() != lastDrawnFrame_;
+            renderer_->drawnFrames() != lastDrawnFrame_ || (!offscreen_ && !renderer_->keepsFrames());
     if (!whole) {
         // Scene units to pixels, a pixel wider on every side.
         const Rect vp = getViewportRect();

@@ -81,13 +81,17 @@ public:
     // Redraw only what changed: before drawing, the frame is recorded item by
     // item and compared with the last drawn one (damageBetween); only the
     // rectangles where they differ are cleared and drawn again (scissored),
-    // the rest of the framebuffer keeps the last frame. A resize, a new
-    // viewport or clear colour, stencil clipping or render targets in either
-    // frame, a window event, requestRedraw() or a frame drawn past the view
-    // give a full redraw (captureScene() draws whole and records what it drew). Only where the framebuffer survives
-    // the swap: on for SDL's offscreen driver (a pbuffer, which a swap leaves
-    // alone), off for windows (their back buffer is undefined after a swap).
-    void setPartialRedraw(bool on) { partial_ = on; fullRedraw_ = true; }
+    // the rest keeps the last frame. A resize, a new viewport or clear
+    // colour, stencil clipping or render targets in either frame, a label
+    // whose picture is not made yet, a window event, requestRedraw() or a
+    // frame drawn past the view give a full redraw (captureScene() draws
+    // whole and records what it drew). SDL's offscreen driver draws into a
+    // pbuffer, which a swap leaves alone: partial frames are drawn into it
+    // directly. A window's back buffer is undefined after a swap, so there the
+    // renderer keeps a copy of the last frame (GlRenderer::setKeepFrames,
+    // 4 bytes a pixel) where contexts can blit; elsewhere every frame is
+    // drawn whole. On by default where possible.
+    void setPartialRedraw(bool on);
     bool partialRedraw() const { return partial_; }
 
     // Whether SDL text input is on (an edit box is being edited).

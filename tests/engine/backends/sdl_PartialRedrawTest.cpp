@@ -151,8 +151,17 @@ protected:
     }
 };
 
-TEST_F(PartialRedraw, FramesRedrawnInPartsEqualFramesDrawnWhole) {
+// Drawn straight into the offscreen surface, and through the kept copy of
+// the last frame that windows use.
+class PartialRedrawPaths : public PartialRedraw, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PartialRedrawPaths, FramesRedrawnInPartsEqualFramesDrawnWhole) {
     ASSERT_TRUE(app->view()->partialRedraw());
+    const bool kept = GetParam();
+    if (kept) {
+        ASSERT_TRUE(renderer().canKeepFrames()) << "no glBlitFramebuffer in this context";
+        renderer().setKeepFrames(true);
+    }
     Texture2D* tex = textureOf(solidImage(8, 8, {200, 120, 40, 160}), "partial_tile");
     ASSERT_NE(tex, nullptr);
     rect(scene, Color4B(30, 60, 90, 255), 0, 0, 200, 100);
@@ -199,8 +208,12 @@ TEST_F(PartialRedraw, FramesRedrawnInPartsEqualFramesDrawnWhole) {
     EXPECT_EQ(stats.damageRects, 1);
     EXPECT_EQ(stats.redrawnShare, 0.f);
     expectSame(drawn, whole, "unchanged");
+    EXPECT_EQ(renderer().keptFrameBytes(), kept ? 200u * 100u * 4u : 0u);
     tex->release();
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, PartialRedrawPaths, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "KeptCopy" : "Direct"; });
 
 TEST_F(PartialRedraw, ANewSizeClearColourStencilOrRenderTargetDrawsWhole) {
     rect(scene, Color4B(30, 60, 90, 255), 0, 0, 200, 100);
