@@ -212,7 +212,7 @@ void FrameFingerprint::drawQuads(const AffineTransform& world, const TexturedQua
         add(static_cast<uint64_t>(q.rotated) | static_cast<uint64_t>(q.flipX) << 1 | static_cast<uint64_t>(q.flipY) << 2);
         add(q.color);
         // A render target's picture changes without its quad changing.
-        if (q.texture && q.texture->isRenderTarget()) clipped_ = true;
+        if (q.texture && q.texture->isRenderTarget()) incomplete_ = true;
         endItem(saved, world, q.dest);
     }
 }
@@ -235,7 +235,7 @@ void FrameFingerprint::drawLabel(const AffineTransform& world, const Label& labe
         add(line.text.data(), line.text.size());
     }
     Rect picture;
-    if (recording_ && (!labelBounds_ || !labelBounds_(label, picture))) clipped_ = true;
+    if (recording_ && (!labelBounds_ || !labelBounds_(label, picture))) incomplete_ = true;
     endItem(saved, world, picture);
 }
 
@@ -252,7 +252,8 @@ void FrameFingerprint::popScissor() {
 
 void FrameFingerprint::beginStencil(float alphaThreshold, bool inverted) {
     add(static_cast<uint64_t>(kBeginStencil));
-    clipped_ = true;
+    incomplete_ = true;
+    if (targetDepth_ == 0) stencilsWindow_ = true;
     add(alphaThreshold);
     add(static_cast<uint64_t>(inverted));
 }
@@ -262,7 +263,8 @@ void FrameFingerprint::endStencil() { add(static_cast<uint64_t>(kEndStencil)); }
 
 void FrameFingerprint::beginRenderTexture(RenderTexture* target, bool clear, const Color4F& clearColor) {
     add(static_cast<uint64_t>(kBeginTarget));
-    clipped_ = true;
+    incomplete_ = true;
+    ++targetDepth_;
     add(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(target)));
     if (target) {
         add(target->getContentSize().width);
@@ -272,6 +274,9 @@ void FrameFingerprint::beginRenderTexture(RenderTexture* target, bool clear, con
     add(clearColor);
 }
 
-void FrameFingerprint::endRenderTexture() { add(static_cast<uint64_t>(kEndTarget)); }
+void FrameFingerprint::endRenderTexture() {
+    add(static_cast<uint64_t>(kEndTarget));
+    if (targetDepth_ > 0) --targetDepth_;
+}
 
 }  // namespace engine::sdl

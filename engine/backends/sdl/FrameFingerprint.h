@@ -48,20 +48,24 @@ public:
         h_ = kSeed;
         items_.clear();
         scissors_.clear();
-        clipped_ = false;
+        incomplete_ = stencilsWindow_ = false;
+        targetDepth_ = 0;
     }
     uint64_t value() const { return h_; }
 
     // Keep the drawn items (off by default). labelBounds tells the node-space
     // rectangle a label's picture covers; without it labels make the frame
-    // clipped().
+    // incomplete().
     void setRecording(bool on) { recording_ = on; }
     void setLabelBounds(std::function<bool(const Label&, Rect&)> bounds) { labelBounds_ = std::move(bounds); }
     const std::vector<DrawnItem>& items() const { return items_; }
     std::vector<DrawnItem> takeItems() { return std::move(items_); }
-    // The frame used stencil clipping or render targets, or a label whose
-    // picture is unknown: its items do not tell all it draws.
-    bool clipped() const { return clipped_; }
+    // The frame draws something its items do not tell: stencil clipping,
+    // render targets, a render target's picture, a label whose picture is
+    // unknown.
+    bool incomplete() const { return incomplete_; }
+    // The frame clips the window itself with the stencil.
+    bool stencilsWindow() const { return stencilsWindow_; }
 
     void add(uint64_t v) {
         h_ ^= v + 0x9e3779b97f4a7c15ull + (h_ << 6) + (h_ >> 2);
@@ -99,7 +103,9 @@ private:
 
     uint64_t h_ = kSeed;
     bool recording_ = false;
-    bool clipped_ = false;
+    bool incomplete_ = false;
+    bool stencilsWindow_ = false;
+    int targetDepth_ = 0;  // render targets open
     std::vector<DrawnItem> items_;
     std::vector<Rect> scissors_;  // scene units, intersected
     std::function<bool(const Label&, Rect&)> labelBounds_;

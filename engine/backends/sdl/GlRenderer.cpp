@@ -433,18 +433,22 @@ void GlRenderer::beginFrame() {
     }
     bool partial = !damage_.empty();
     damage_.clear();
-    // A window without a kept copy of this size is drawn whole.
+    // Frames of a window that keeps its last frame are drawn into the copy;
+    // without a copy holding the last frame they are drawn whole.
     drawingKept_ = false;
-    if (keep_ && partial) {
-        if (kept_.valid && kept_.width == static_cast<int>(fw) && kept_.height == static_cast<int>(fh)) {
+    if (keep_) {
+        if (!nextClipped_ && ensureKeptFrame(static_cast<int>(fw), static_cast<int>(fh))) {
             drawingKept_ = true;
             targets_[0].fbo = kept_.fbo;
             gl_.BindFramebuffer(GL_FRAMEBUFFER, kept_.fbo);
+            if (!kept_.valid) partial = false;
         } else {
             partial = false;
-            frameDamage_.clear();
+            kept_.valid = false;
         }
+        if (!partial) frameDamage_.clear();
     }
+    nextClipped_ = false;
     if (!partial) {
         gl_.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else {
@@ -480,18 +484,16 @@ void GlRenderer::endFrame() {
     // Render targets left open by a faulty caller are closed here, so the
     // next frame starts on the window.
     while (targets_.size() > 1) endRenderTexture();
-    if (keep_) {
-        // Whole frames are copied into the kept copy, partial ones out of it.
-        const int w = static_cast<int>(framePixels_.width), h = static_cast<int>(framePixels_.height);
-        if (drawingKept_ || ensureKeptFrame(w, h)) {
-            gl_.Disable(GL_SCISSOR_TEST);
-            gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            gl_.BindFramebuffer(GlApi::kReadFramebuffer, drawingKept_ ? kept_.fbo : 0);
-            gl_.BindFramebuffer(GlApi::kDrawFramebuffer, drawingKept_ ? 0 : kept_.fbo);
-            gl_.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-            gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
-            kept_.valid = gl_.GetError() == GL_NO_ERROR;
-        }
+    if (drawingKept_) {
+        // The kept copy, now this frame, to the window.
+        const int w = kept_.width, h = kept_.height;
+        gl_.Disable(GL_SCISSOR_TEST);
+        gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl_.BindFramebuffer(GlApi::kReadFramebuffer, kept_.fbo);
+        gl_.BindFramebuffer(GlApi::kDrawFramebuffer, 0);
+        gl_.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        kept_.valid = gl_.GetError() == GL_NO_ERROR;
         drawingKept_ = false;
         targets_[0].fbo = 0;
     }

@@ -79,15 +79,19 @@ public:
     // would come out the same. Used by one beginFrame; empty: all of it.
     void setDamage(std::vector<Rect> pixelRects) { damage_ = std::move(pixelRects); }
 
-    // For a window whose back buffer is undefined after a swap: a copy of the
-    // last frame is kept in a texture of the frame's size (4 bytes a pixel).
-    // A frame drawn whole goes to the window and is copied into it; a frame
-    // with damage is drawn into the copy and the copy is copied to the
-    // window (glBlitFramebuffer, exact). Without a kept copy of this size a
-    // frame with damage is drawn whole. Off by default; needs keepsFrames().
+    // For a window whose back buffer is undefined after a swap: frames are
+    // drawn into a kept copy (a texture of the frame's size, 4 bytes a pixel)
+    // and the copy is blitted to the window (glBlitFramebuffer, exact), so the
+    // next frame may redraw only its damage into it. The copy has no
+    // stencil: a frame announced with setNextFrameClipped(true) is drawn
+    // straight into the window, whole, and the copy is made again by the next
+    // whole frame. Every frame goes through the same colour buffer, so a
+    // partial frame equals a whole one. Off by default; needs canKeepFrames().
     bool canKeepFrames() const { return gl_.BlitFramebuffer != nullptr; }
     void setKeepFrames(bool on);
     bool keepsFrames() const { return keep_; }
+    // The next frame uses stencil clipping or render targets.
+    void setNextFrameClipped(bool clipped) { nextClipped_ = clipped; }
     // Bytes the kept copy holds (0 when none).
     size_t keptFrameBytes() const { return static_cast<size_t>(kept_.width) * kept_.height * 4; }
 
@@ -242,6 +246,7 @@ private:
     KeptFrame kept_;
     bool keep_ = false;
     bool drawingKept_ = false;  // this frame draws into the kept copy
+    bool nextClipped_ = false;
     void dropKeptFrame();
     bool ensureKeptFrame(int width, int height);
     std::vector<Rect> frameDamage_;     // this frame's, pixels, whole pixels

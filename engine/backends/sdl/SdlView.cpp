@@ -162,7 +162,7 @@ uint64_t SdlView::recordFrame(Scene* scene, FrameFingerprint& print) {
 
 void SdlView::planFrame(FrameFingerprint& print, uint64_t geometry, bool whole) {
     std::vector<DrawnItem> items = print.takeItems();
-    whole = whole || fullRedraw_ || lastClipped_ || print.clipped() || geometry != lastGeometry_ ||
+    whole = whole || fullRedraw_ || lastIncomplete_ || print.incomplete() || geometry != lastGeometry_ ||
             renderer_->drawnFrames() != lastDrawnFrame_ || (!offscreen_ && !renderer_->keepsFrames());
     if (!whole) {
         // Scene units to pixels, a pixel wider on every side.
@@ -183,8 +183,9 @@ void SdlView::planFrame(FrameFingerprint& print, uint64_t geometry, bool whole) 
     } else {
         renderer_->setDamage({});
     }
+    renderer_->setNextFrameClipped(print.stencilsWindow());
     lastItems_ = std::move(items);
-    lastClipped_ = print.clipped();
+    lastIncomplete_ = print.incomplete();
     lastGeometry_ = geometry;
     lastDrawnFrame_ = renderer_->drawnFrames() + 1;
     fullRedraw_ = false;

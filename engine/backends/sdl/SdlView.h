@@ -138,7 +138,7 @@ private:
     bool partial_ = false;
     bool fullRedraw_ = true;          // the next drawn frame is drawn whole
     std::vector<DrawnItem> lastItems_;  // what the framebuffer holds
-    bool lastClipped_ = true;
+    bool lastIncomplete_ = true;
     uint64_t lastGeometry_ = 0;
     uint64_t lastDrawnFrame_ = 0;     // the renderer's frame count after it
 };

@@ -122,14 +122,22 @@ TEST(FrameRecorder, ItemsCarryTheirClipAndLabelsTheirPicture) {
     EXPECT_TRUE(equal(print.items()[2].box, Rect(100, 50, 20, 20)));
     // The same rectangle inside and outside the scissor is not the same item.
     EXPECT_NE(print.items()[1].key, print.items()[2].key);
-    EXPECT_FALSE(print.clipped());
+    EXPECT_FALSE(print.incomplete());
+    // Stencil inside a render target clips the target, not the window.
+    print.beginRenderTexture(nullptr, false, Color4F());
     print.beginStencil(1.f, false);
-    EXPECT_TRUE(print.clipped());
+    print.endStencil();
+    print.endRenderTexture();
+    EXPECT_TRUE(print.incomplete());
+    EXPECT_FALSE(print.stencilsWindow());
+    print.beginStencil(1.f, false);
+    EXPECT_TRUE(print.stencilsWindow());
     // Without a way to know label pictures, a frame with labels is not known.
     FrameFingerprint blind;
     blind.setRecording(true);
     blind.drawLabel(at, *label);
-    EXPECT_TRUE(blind.clipped());
+    EXPECT_TRUE(blind.incomplete());
+    EXPECT_FALSE(blind.stencilsWindow());
 }
 
 class PartialRedraw : public SdlFixture {
