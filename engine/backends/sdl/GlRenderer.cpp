@@ -238,7 +238,7 @@ void GlRenderer::setKeepFrames(bool on) {
 
 void GlRenderer::dropKeptFrame() {
     if (kept_.fbo) gl_.DeleteFramebuffers(1, &kept_.fbo);
-    if (kept_.texture) gl_.DeleteTextures(1, &kept_.texture);
+    if (kept_.colour) gl_.DeleteRenderbuffers(1, &kept_.colour);
     kept_ = KeptFrame{};
 }
 
@@ -246,14 +246,13 @@ bool GlRenderer::ensureKeptFrame(int width, int height) {
     if (kept_.fbo && kept_.width == width && kept_.height == height) return true;
     dropKeptFrame();
     if (width <= 0 || height <= 0) return false;
-    gl_.GenTextures(1, &kept_.texture);
-    gl_.BindTexture(GL_TEXTURE_2D, kept_.texture);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // A colour renderbuffer: it is only drawn into and blitted from.
+    gl_.GenRenderbuffers(1, &kept_.colour);
+    gl_.BindRenderbuffer(GL_RENDERBUFFER, kept_.colour);
+    gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, width, height);
     gl_.GenFramebuffers(1, &kept_.fbo);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, kept_.fbo);
-    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, kept_.texture, 0);
+    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, kept_.colour);
     const bool complete = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) {

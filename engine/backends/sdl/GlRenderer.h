@@ -80,7 +80,7 @@ public:
     void setDamage(std::vector<Rect> pixelRects) { damage_ = std::move(pixelRects); }
 
     // For a window whose back buffer is undefined after a swap: frames are
-    // drawn into a kept copy (a texture of the frame's size, 4 bytes a pixel)
+    // drawn into a kept copy (a renderbuffer of the frame's size, 4 bytes a pixel)
     // and the copy is blitted to the window (glBlitFramebuffer, exact), so the
     // next frame may redraw only its damage into it. The copy has no
     // stencil: a frame announced with setNextFrameClipped(true) is drawn
@@ -239,7 +239,7 @@ private:
     std::vector<TargetState> targets_;  // back() is current; [0] is the window
     std::vector<Rect> damage_;          // the next frame's rectangles (setDamage)
     struct KeptFrame {
-        GLuint fbo = 0, texture = 0;
+        GLuint fbo = 0, colour = 0;
         int width = 0, height = 0;
         bool valid = false;  // holds the last frame
     };
