@@ -23,6 +23,9 @@
 // Labels are rasterized with SDL2_ttf (TextRasterizer) at font size x pixel
 // scale in white and tinted by the vertex colour; the pictures are cached
 // by text, font, pixel size and line layout (not colour).
+// Partial frames (setDamage) clear and draw only inside damage rectangles
+// with the scissor; windows keep a copy of the last frame for them
+// (setKeepFrames).
 // Leaves out: rotated atlas frames (drawn unrotated), meshes, custom
 // shaders, depth testing, mipmaps.
 // Depends on GlApi (a current GL context), engine/ui (UiRenderer, Texture2D,
