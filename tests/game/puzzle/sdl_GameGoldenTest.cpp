@@ -256,8 +256,16 @@ TEST_F(GoldenStage, TheMeaningsButtonListsTheTwoIdiomsFound) {
 // solved and flies off, a second drag left hanging) every frame so drawn
 // equals, pixel for pixel, the same scene drawn whole at that moment; most of
 // them redraw a small part of the window.
-TEST_F(GoldenStage, APartialRedrawEqualsAFullOneThroughADrag) {
+// Drawn straight into the offscreen surface, or through the copy of the last
+// frame that windows keep.
+class PartialRound : public GoldenStage, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PartialRound, APartialRedrawEqualsAFullOneThroughADrag) {
     ASSERT_TRUE(app->view()->partialRedraw());
+    if (GetParam()) {
+        ASSERT_TRUE(app->view()->renderer().canKeepFrames());
+        app->view()->renderer().setKeepFrames(true);
+    }
     GameScene* scene = run(0, 0, true);
     ASSERT_NE(scene, nullptr);
     ASSERT_TRUE(runUntil([&] { return !scene->halted; }, 600)) << "the countdown never ended";
@@ -303,4 +311,8 @@ TEST_F(GoldenStage, APartialRedrawEqualsAFullOneThroughADrag) {
     EXPECT_EQ(scene->connected.size(), 2u);
     EXPECT_GE(partial, frames * 3 / 4);  // new label pictures (answer, clock) are drawn whole
     EXPECT_GE(small, frames / 2);
+    EXPECT_EQ(app->view()->renderer().keptFrameBytes() > 0, GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, PartialRound, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "KeptCopy" : "Direct"; });
