@@ -128,6 +128,7 @@ void BM_DragFrameUpdateAndDraw(benchmark::State& state) {
     const sdl::RenderStats& s = view->renderer().lastFrameStats();
     state.counters["draw_calls"] = s.drawCalls;
     state.counters["quads"] = s.quads;
+    state.counters["redrawn"] = s.redrawnShare;
     Director::destroyInstance();
 }
 BENCHMARK(BM_DragFrameUpdateAndDraw)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);

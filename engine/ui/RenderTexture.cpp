@@ -87,7 +87,14 @@ void RenderTexture::dropPending() {
 
 void RenderTexture::visit(Renderer* renderer, const AffineTransform& parentToWorld, unsigned flags) {
     if (hasPendingBatch()) {
-        if (UiRenderer* r = asUiRenderer(renderer)) {
+        UiRenderer* r = asUiRenderer(renderer);
+        if (r && !r->drawsPixels()) {
+            // Looked at, not drawn: the batch stays for the frame that draws it.
+            const std::vector<Node*> batch = pending_;
+            r->beginRenderTexture(this, pendingClear_, clearColor_);
+            for (Node* n : batch) n->visit(renderer, AffineTransform::IDENTITY, flags | kVisitTransformDirty);
+            r->endRenderTexture();
+        } else if (r) {
             r->beginRenderTexture(this, pendingClear_, clearColor_);
             // Keep the nodes alive even if drawing one releases another.
             std::vector<Node*> batch = std::move(pending_);

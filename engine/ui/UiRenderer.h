@@ -74,6 +74,11 @@ public:
     // left, design units, its own size as the viewport).
     virtual void beginRenderTexture(RenderTexture* target, bool clear, const Color4F& clearColor) {}
     virtual void endRenderTexture() {}
+
+    // False for a renderer that only looks at what a frame would draw (the
+    // windowed backend's frame recorder): work a node does once, when it is
+    // drawn (a render texture's pending batch), is left for the real frame.
+    virtual bool drawsPixels() const { return true; }
 };
 
 // The renderer as a UiRenderer, or null (headless, or a renderer without the

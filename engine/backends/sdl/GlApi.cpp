@@ -29,14 +29,22 @@ bool GlApi::load(GlFlavour f) {
     PROVERB_GL_FUNCTIONS(PROVERB_GL_LOAD)
 #undef PROVERB_GL_LOAD
     if (!ok) return false;
+    const char* version = reinterpret_cast<const char*>(GetString(GL_VERSION));
+    const char* exts = reinterpret_cast<const char*>(GetString(GL_EXTENSIONS));
+    auto has = [exts](const char* name) { return exts && std::strstr(exts, name) != nullptr; };
+    bool blit = false;
     if (f == GlFlavour::Desktop21) {
         packedDepthStencil = true;  // GL 3.0 / EXT_packed_depth_stencil on every driver we meet
+        // A desktop version string starts with its major number.
+        blit = (version && version[0] >= '3' && version[0] <= '9') || has("GL_EXT_framebuffer_blit") ||
+               has("GL_ARB_framebuffer_object");
     } else {
-        const char* version = reinterpret_cast<const char*>(GetString(GL_VERSION));
-        const char* exts = reinterpret_cast<const char*>(GetString(GL_EXTENSIONS));
         const bool es3 = version && std::strstr(version, "OpenGL ES 3") != nullptr;
-        packedDepthStencil = es3 || (exts && std::strstr(exts, "GL_OES_packed_depth_stencil") != nullptr);
+        packedDepthStencil = es3 || has("GL_OES_packed_depth_stencil");
+        blit = es3;
     }
+    // Asked for only where the context has it: some loaders answer any name.
+    BlitFramebuffer = blit ? reinterpret_cast<decltype(BlitFramebuffer)>(lookup("glBlitFramebuffer")) : nullptr;
     return true;
 }
 

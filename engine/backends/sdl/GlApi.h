@@ -83,6 +83,13 @@ struct GlApi {
     GlFlavour flavour = GlFlavour::None;
     // Depth 24 + stencil 8 renderbuffers (render targets with clipping).
     bool packedDepthStencil = false;
+    // glBlitFramebuffer (ES 3, GL 3.0 or EXT_framebuffer_blit); null where
+    // the context has none. Read and draw framebuffers are bound with the
+    // targets below.
+    void(GL_APIENTRY* BlitFramebuffer)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield,
+                                       GLenum) = nullptr;
+    static constexpr GLenum kReadFramebuffer = 0x8CA8;
+    static constexpr GLenum kDrawFramebuffer = 0x8CA9;
 
     // Loads every entry point from the current context; false when one is
     // missing (the renderer then refuses to start).

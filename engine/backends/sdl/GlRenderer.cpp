@@ -234,6 +234,41 @@ struct GlRenderer::LabelCache {
 
 uint64_t GlRenderer::currentGeneration() { return gGeneration.load(); }
 
+void GlRenderer::setKeepFrames(bool on) {
+    keep_ = on && canKeepFrames();
+    if (!keep_) dropKeptFrame();
+}
+
+void GlRenderer::dropKeptFrame() {
+    if (kept_.fbo) gl_.DeleteFramebuffers(1, &kept_.fbo);
+    if (kept_.colour) gl_.DeleteRenderbuffers(1, &kept_.colour);
+    kept_ = KeptFrame{};
+}
+
+bool GlRenderer::ensureKeptFrame(int width, int height) {
+    if (kept_.fbo && kept_.width == width && kept_.height == height) return true;
+    dropKeptFrame();
+    if (width <= 0 || height <= 0) return false;
+    // A colour renderbuffer: it is only drawn into and blitted from.
+    gl_.GenRenderbuffers(1, &kept_.colour);
+    gl_.BindRenderbuffer(GL_RENDERBUFFER, kept_.colour);
+    gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, width, height);
+    gl_.GenFramebuffers(1, &kept_.fbo);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, kept_.fbo);
+    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, kept_.colour);
+    const bool complete = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        dropKeptFrame();
+        keep_ = false;  // this context cannot keep frames: every frame is drawn whole
+        return false;
+    }
+    kept_.width = width;
+    kept_.height = height;
+    kept_.valid = false;
+    return true;
+}
+
 size_t GlRenderer::labelCacheBytes() const { return labels_->bytes(); }
 size_t GlRenderer::labelCacheBudget() { return kLabelByteBudget; }
 
@@ -244,6 +279,7 @@ GlRenderer::~GlRenderer() {
     for (auto& [key, e] : labels_->entries)
         if (e.texture) gl_.DeleteTextures(1, &e.texture);
     for (auto& page : labels_->pages) gl_.DeleteTextures(1, &page.texture);
+    dropKeptFrame();
     if (initialized_) {
         gl_.DeleteBuffers(1, &vbo_);
         gl_.DeleteBuffers(1, &ibo_);
@@ -375,7 +411,12 @@ float GlRenderer::pixelScale() const {
 }
 
 void GlRenderer::beginFrame() {
-    stats_ = RenderStats{};
+    // Label pictures made and uploaded since the last frame (the frame
+    // recorder asks for them before drawing) count for this one.
+    RenderStats fresh;
+    fresh.labelRasterized = stats_.labelRasterized;
+    fresh.textureUploads = stats_.textureUploads;
+    stats_ = fresh;
     ++frame_;
     targets_.clear();
     TargetState window;
@@ -396,7 +437,50 @@ void GlRenderer::beginFrame() {
     gl_.Viewport(0, 0, static_cast<GLsizei>(framePixels_.width), static_cast<GLsizei>(framePixels_.height));
     gl_.ClearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
     gl_.ClearStencil(0);
-    gl_.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Damage rectangles in whole pixels, inside the frame.
+    frameDamage_.clear();
+    double damaged = 0;
+    const float fw = framePixels_.width, fh = framePixels_.height;
+    for (const Rect& r : damage_) {
+        const float x0 = std::max(0.f, std::floor(r.getMinX())), y0 = std::max(0.f, std::floor(r.getMinY()));
+        const float x1 = std::min(fw, std::ceil(r.getMaxX())), y1 = std::min(fh, std::ceil(r.getMaxY()));
+        if (x1 <= x0 || y1 <= y0) continue;
+        frameDamage_.push_back(Rect(x0, y0, x1 - x0, y1 - y0));
+        damaged += static_cast<double>(x1 - x0) * (y1 - y0);
+    }
+    bool partial = !damage_.empty();
+    damage_.clear();
+    // Frames of a window that keeps its last frame are drawn into the copy;
+    // without a copy holding the last frame they are drawn whole.
+    drawingKept_ = false;
+    if (keep_) {
+        if (!nextClipped_ && ensureKeptFrame(static_cast<int>(fw), static_cast<int>(fh))) {
+            drawingKept_ = true;
+            targets_[0].fbo = kept_.fbo;
+            gl_.BindFramebuffer(GL_FRAMEBUFFER, kept_.fbo);
+            if (!kept_.valid) partial = false;
+        } else {
+            partial = false;
+            kept_.valid = false;
+        }
+        if (!partial) frameDamage_.clear();
+    }
+    nextClipped_ = false;
+    if (!partial) {
+        gl_.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        // Nothing damaged draws nothing: one empty rectangle stands for it.
+        if (frameDamage_.empty()) frameDamage_.push_back(Rect(0.f, 0.f, 0.f, 0.f));
+        gl_.Enable(GL_SCISSOR_TEST);
+        for (const Rect& r : frameDamage_) {
+            gl_.Scissor(static_cast<GLint>(r.origin.x), static_cast<GLint>(r.origin.y),
+                        static_cast<GLsizei>(r.size.width), static_cast<GLsizei>(r.size.height));
+            gl_.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        gl_.Disable(GL_SCISSOR_TEST);
+        stats_.damageRects = static_cast<int>(frameDamage_.size());
+        stats_.redrawnShare = fw > 0 && fh > 0 ? static_cast<float>(damaged / (static_cast<double>(fw) * fh)) : 0.f;
+    }
     gl_.Enable(GL_BLEND);
     blendEnabled_ = true;
 
@@ -417,7 +501,21 @@ void GlRenderer::endFrame() {
     // Render targets left open by a faulty caller are closed here, so the
     // next frame starts on the window.
     while (targets_.size() > 1) endRenderTexture();
+    if (drawingKept_) {
+        // The kept copy, now this frame, to the window.
+        const int w = kept_.width, h = kept_.height;
+        gl_.Disable(GL_SCISSOR_TEST);
+        gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl_.BindFramebuffer(GlApi::kReadFramebuffer, kept_.fbo);
+        gl_.BindFramebuffer(GlApi::kDrawFramebuffer, 0);
+        gl_.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        kept_.valid = gl_.GetError() == GL_NO_ERROR;
+        drawingKept_ = false;
+        targets_[0].fbo = 0;
+    }
     lastStats_ = stats_;
+    stats_ = RenderStats{};
 
     // Drop label pictures not drawn for a while (oldest first).
     if (frame_ % 60 == 0) {
@@ -529,10 +627,61 @@ void GlRenderer::flush() {
     // A fresh store of the size needed (the old one stays with the draws already queued).
     gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(upload_.size() * sizeof(Vertex)), upload_.data(), GL_STREAM_DRAW);
 
+    if (frameDamage_.empty() || targets_.size() > 1) {
+        drawBatches(pendingCount_);
+    } else {
+        // The window, redrawn only inside the damage: each rectangle (within
+        // the current scissor) takes every batch.
+        const bool clipped = !t.scissors.empty();
+        const Rect clip = clipped ? t.scissors.back() : Rect();
+        GLint c0x = 0, c0y = 0, c1x = 0, c1y = 0;
+        if (clipped) {
+            c0x = static_cast<GLint>(std::floor(clip.getMinX() + 0.5f));
+            c0y = static_cast<GLint>(std::floor(clip.getMinY() + 0.5f));
+            c1x = static_cast<GLint>(std::floor(clip.getMaxX() + 0.5f));
+            c1y = static_cast<GLint>(std::floor(clip.getMaxY() + 0.5f));
+        }
+        gl_.Enable(GL_SCISSOR_TEST);
+        bool drawn = false;
+        for (const Rect& r : frameDamage_) {
+            GLint x0 = static_cast<GLint>(r.getMinX()), y0 = static_cast<GLint>(r.getMinY());
+            GLint x1 = static_cast<GLint>(r.getMaxX()), y1 = static_cast<GLint>(r.getMaxY());
+            if (clipped) {
+                x0 = std::max(x0, c0x);
+                y0 = std::max(y0, c0y);
+                x1 = std::min(x1, c1x);
+                y1 = std::min(y1, c1y);
+            }
+            if (x1 <= x0 || y1 <= y0) continue;
+            gl_.Scissor(x0, y0, x1 - x0, y1 - y0);
+            drawBatches(pendingCount_);
+            drawn = true;
+        }
+        if (!drawn) drawBatches(0);
+        applyScissor();
+    }
+    for (size_t i = 0; i < pendingCount_; ++i) {
+        pending_[i].vertices.clear();
+        pending_[i].boxes.clear();
+    }
+    pendingCount_ = pendingQuads_ = 0;
+}
+
+void GlRenderer::drawBatches(size_t count) {
+    // Statistics count each batch once, however many rectangles draw it.
+    const bool counted = statsBatches_ == flushes_;
+    statsBatches_ = flushes_;
     size_t firstQuad = 0;
     for (size_t i = 0; i < pendingCount_; ++i) {
         PendingBatch& batch = pending_[i];
         const size_t quads = batch.vertices.size() / 4;
+        if (!counted) {
+            ++stats_.drawCalls;
+            stats_.quads += static_cast<int>(quads);
+        }
+        const size_t first = firstQuad;
+        firstQuad += quads;
+        if (i >= count) continue;
         if (batch.opaque != !blendEnabled_) {
             if (batch.opaque) gl_.Disable(GL_BLEND);
             else gl_.Enable(GL_BLEND);
@@ -547,14 +696,8 @@ void GlRenderer::flush() {
         }
         gl_.BindTexture(GL_TEXTURE_2D, batch.texture);
         gl_.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_SHORT,
-                         reinterpret_cast<void*>(firstQuad * 6 * sizeof(uint16_t)));
-        ++stats_.drawCalls;
-        stats_.quads += static_cast<int>(quads);
-        firstQuad += quads;
-        batch.vertices.clear();
-        batch.boxes.clear();
+                         reinterpret_cast<void*>(first * 6 * sizeof(uint16_t)));
     }
-    pendingCount_ = pendingQuads_ = 0;
 }
 
 void GlRenderer::appendQuad(GLuint texture, const BlendFunc& blend, const AffineTransform& w, const Rect& d,
@@ -918,15 +1061,7 @@ bool GlRenderer::placeLabel(const Image& pic, LabelSlot& slot) {
     return true;
 }
 
-void GlRenderer::drawLabel(const AffineTransform& world, const Label& label) {
-    if (targets_.empty()) return;
-    const float opacity = label.getDisplayedOpacity() / 255.f;
-    const Color4B& tc = label.getTextColor();
-    const Color3B& dc = label.getDisplayedColor();
-    const Color4F color(tc.r / 255.f * dc.r / 255.f, tc.g / 255.f * dc.g / 255.f, tc.b / 255.f * dc.b / 255.f,
-                        tc.a / 255.f * opacity);
-    if (color.a <= 0.f && !targets_.back().writingStencil) return;
-    const float scale = pixelScale();
+GLuint GlRenderer::labelPicture(const Label& label, float scale, Rect& nodeRect, float uv[4]) {
     const std::string key = TextRasterizer::cacheKey(label, scale);
     auto& entries = labels_->entries;
     auto it = entries.find(key);
@@ -973,8 +1108,40 @@ void GlRenderer::drawLabel(const AffineTransform& world, const Label& label) {
     e.lastFlush = flushes_;
     GLuint texture = e.texture;
     if (e.page >= 0) texture = labels_->pages[static_cast<size_t>(e.page)].texture;
+    nodeRect = e.nodeRect;
+    std::copy_n(e.uv, 4, uv);
+    return texture;
+}
+
+bool GlRenderer::labelBounds(const Label& label, Rect& nodeRect) {
+    // The window's own scale: this runs between frames. Only pictures made
+    // already are known (making one here could push out another the frame
+    // still draws, and it would be made twice).
+    const float scale = frameScene_.height > 0 ? frameViewport_.size.height / frameScene_.height : 1.f;
+    if (label.getLines().empty()) {
+        nodeRect = Rect();
+        return true;
+    }
+    auto it = labels_->entries.find(TextRasterizer::cacheKey(label, scale));
+    if (it == labels_->entries.end()) return false;
+    const LabelCache::Entry& e = it->second;
+    nodeRect = (e.texture || e.page >= 0) ? e.nodeRect : Rect();
+    return true;
+}
+
+void GlRenderer::drawLabel(const AffineTransform& world, const Label& label) {
+    if (targets_.empty()) return;
+    const float opacity = label.getDisplayedOpacity() / 255.f;
+    const Color4B& tc = label.getTextColor();
+    const Color3B& dc = label.getDisplayedColor();
+    const Color4F color(tc.r / 255.f * dc.r / 255.f, tc.g / 255.f * dc.g / 255.f, tc.b / 255.f * dc.b / 255.f,
+                        tc.a / 255.f * opacity);
+    if (color.a <= 0.f && !targets_.back().writingStencil) return;
+    Rect nodeRect;
+    float uv[4];
+    const GLuint texture = labelPicture(label, pixelScale(), nodeRect, uv);
     if (!texture) return;
-    appendQuad(texture, BlendFunc::ALPHA, world, e.nodeRect, e.uv[0], e.uv[1], e.uv[2], e.uv[3], color);
+    appendQuad(texture, BlendFunc::ALPHA, world, nodeRect, uv[0], uv[1], uv[2], uv[3], color);
 }
 
 // --- clipping ----------------------------------------------------------------

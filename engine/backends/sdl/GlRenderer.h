@@ -23,6 +23,9 @@
 // Labels are rasterized with SDL2_ttf (TextRasterizer) at font size x pixel
 // scale in white and tinted by the vertex colour; the pictures are cached
 // by text, font, pixel size and line layout (not colour).
+// Partial frames (setDamage) clear and draw only inside damage rectangles
+// with the scissor; windows keep a copy of the last frame for them
+// (setKeepFrames).
 // Leaves out: rotated atlas frames (drawn unrotated), meshes, custom
 // shaders, depth testing, mipmaps.
 // Depends on GlApi (a current GL context), engine/ui (UiRenderer, Texture2D,
@@ -50,6 +53,8 @@ struct RenderStats {
     int textureUploads = 0;  // textures (files, label pictures) sent to the GPU
     int labelRasterized = 0; // label pictures made (cache misses)
     int quadsMoved = 0;      // quads that joined an earlier batch of their texture
+    int damageRects = 0;     // 0: the whole frame was drawn; else the rectangles redrawn
+    float redrawnShare = 1.f;  // the share of the frame's pixels redrawn
 };
 
 class GlRenderer : public UiRenderer {
@@ -68,6 +73,35 @@ public:
     // design units that covers that rectangle.
     void setFrameTarget(const Size& framePixels, const Rect& viewportPixels, const Size& sceneSize);
     void setClearColor(const Color4F& c) { clearColor_ = c; }
+    const Color4F& clearColor() const { return clearColor_; }
+
+    // The next frame redraws only these rectangles of the window (pixels,
+    // y up; clear, quads and labels alike, scissored), leaving the rest of
+    // the framebuffer as the last frame left it. Only for a framebuffer whose
+    // content survives the swap, and only when every pixel outside them
+    // would come out the same. Used by one beginFrame; empty: all of it.
+    void setDamage(std::vector<Rect> pixelRects) { damage_ = std::move(pixelRects); }
+
+    // For a window whose back buffer is undefined after a swap: frames are
+    // drawn into a kept copy (a renderbuffer of the frame's size, 4 bytes a pixel)
+    // and the copy is blitted to the window (glBlitFramebuffer, exact), so the
+    // next frame may redraw only its damage into it. The copy has no
+    // stencil: a frame announced with setNextFrameClipped(true) is drawn
+    // straight into the window, whole, and the copy is made again by the next
+    // whole frame. Every frame goes through the same colour buffer, so a
+    // partial frame equals a whole one. Off by default; needs canKeepFrames().
+    bool canKeepFrames() const { return gl_.BlitFramebuffer != nullptr; }
+    void setKeepFrames(bool on);
+    bool keepsFrames() const { return keep_; }
+    // The next frame uses stencil clipping or render targets.
+    void setNextFrameClipped(bool clipped) { nextClipped_ = clipped; }
+    // Bytes the kept copy holds (0 when none).
+    size_t keptFrameBytes() const { return static_cast<size_t>(kept_.width) * kept_.height * 4; }
+
+    // The node-space rectangle the label's picture covers in the window;
+    // false when its picture is not made yet. Frames are compared with it
+    // before they are drawn.
+    bool labelBounds(const Label& label, Rect& nodeRect);
 
     void beginFrame() override;
     void endFrame() override;
@@ -182,6 +216,10 @@ private:
     static void toLuminanceAlpha(const uint8_t* rgba, int texels, uint8_t* out);
     bool placeLabel(const Image& picture, LabelSlot& slot);
     void evictLabel(const std::string& key);
+    // The cached picture of a label at a pixel scale, made when missing:
+    // its texture (0: nothing to draw), node rectangle and texture corners.
+    GLuint labelPicture(const Label& label, float scale, Rect& nodeRect, float uv[4]);
+    void drawBatches(size_t count);
 
     GlApi& gl_;
     bool downscale_ = true;
@@ -209,12 +247,26 @@ private:
     Size frameScene_{768.f, 1366.f};
     Color4F clearColor_{0.f, 0.f, 0.f, 1.f};
     std::vector<TargetState> targets_;  // back() is current; [0] is the window
+    std::vector<Rect> damage_;          // the next frame's rectangles (setDamage)
+    struct KeptFrame {
+        GLuint fbo = 0, colour = 0;
+        int width = 0, height = 0;
+        bool valid = false;  // holds the last frame
+    };
+    KeptFrame kept_;
+    bool keep_ = false;
+    bool drawingKept_ = false;  // this frame draws into the kept copy
+    bool nextClipped_ = false;
+    void dropKeptFrame();
+    bool ensureKeptFrame(int width, int height);
+    std::vector<Rect> frameDamage_;     // this frame's, pixels, whole pixels
 
     RenderStats stats_, lastStats_;
     std::unique_ptr<TextRasterizer> text_;
     std::unique_ptr<LabelCache> labels_;
     uint64_t frame_ = 0;
     uint64_t flushes_ = 0;  // flush() calls so far
+    uint64_t statsBatches_ = 0;  // the flush whose batches the statistics counted
     bool initialized_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,10 @@
 #include "engine/ui/ScrollView.h"
 
 namespace engine::sdl {
+
+namespace {
+constexpr size_t kDamageRects = 4;  // rectangles a partial frame is redrawn in, at most
+}
 
 std::unique_ptr<SdlView> SdlView::create(const WindowOptions& options) {
     std::unique_ptr<SdlView> view(new SdlView());
@@ -105,6 +110,7 @@ bool SdlView::open(const WindowOptions& o) {
     SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
     const char* driver = SDL_GetCurrentVideoDriver();
     offscreen_ = driver && std::strcmp(driver, "offscreen") == 0;
+    setPartialRedraw(true);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     RenderView::setFrameSize(static_cast<float>(w), static_cast<float>(h));
@@ -127,29 +133,84 @@ void SdlView::syncRenderer() {
     renderer_->setFrameTarget(getFrameSize(), getViewportRect(), getDesignResolutionSize());
 }
 
+void SdlView::setPartialRedraw(bool on) {
+    fullRedraw_ = true;
+    // The offscreen driver draws into a pbuffer, which a swap leaves as it
+    // is; a window needs the renderer's kept copy of the last frame.
+    if (!offscreen_ && renderer_) {
+        renderer_->setKeepFrames(on);
+        on = on && renderer_->keepsFrames();
+    }
+    partial_ = on;
+}
+
+uint64_t SdlView::recordFrame(Scene* scene, FrameFingerprint& print) {
+    // What the frame would draw, and where.
+    print.add(getFrameSize().width);
+    print.add(getFrameSize().height);
+    print.add(getViewportRect());
+    print.add(getDesignResolutionSize().width);
+    print.add(getDesignResolutionSize().height);
+    print.add(renderer_->clearColor());
+    const uint64_t geometry = print.value();
+    if (partial_) {
+        print.setRecording(true);
+        print.setLabelBounds([this](const Label& label, Rect& r) { return renderer_->labelBounds(label, r); });
+    }
+    scene->visit(&print, AffineTransform::IDENTITY, 0);
+    return geometry;
+}
+
+void SdlView::planFrame(FrameFingerprint& print, uint64_t geometry, bool whole) {
+    std::vector<DrawnItem> items = print.takeItems();
+    whole = whole || fullRedraw_ || lastIncomplete_ || print.incomplete() || geometry != lastGeometry_ ||
+            renderer_->drawnFrames() != lastDrawnFrame_ || (!offscreen_ && !renderer_->keepsFrames());
+    if (!whole) {
+        // Scene units to pixels, a pixel wider on every side.
+        const Rect vp = getViewportRect();
+        const Size design = getDesignResolutionSize();
+        const float sx = design.width > 0 ? vp.size.width / design.width : 1.f;
+        const float sy = design.height > 0 ? vp.size.height / design.height : 1.f;
+        std::vector<Rect> pixels;
+        for (const Rect& r : damageBetween(lastItems_, items, kDamageRects)) {
+            const float x0 = std::floor(vp.origin.x + r.getMinX() * sx) - 1.f;
+            const float y0 = std::floor(vp.origin.y + r.getMinY() * sy) - 1.f;
+            const float x1 = std::ceil(vp.origin.x + r.getMaxX() * sx) + 1.f;
+            const float y1 = std::ceil(vp.origin.y + r.getMaxY() * sy) + 1.f;
+            pixels.push_back(Rect(x0, y0, x1 - x0, y1 - y0));
+        }
+        if (pixels.empty()) pixels.push_back(Rect());  // nothing changed: nothing is drawn
+        renderer_->setDamage(std::move(pixels));
+    } else {
+        renderer_->setDamage({});
+    }
+    renderer_->setNextFrameClipped(print.stencilsWindow());
+    lastItems_ = std::move(items);
+    lastIncomplete_ = print.incomplete();
+    lastGeometry_ = geometry;
+    lastDrawnFrame_ = renderer_->drawnFrames() + 1;
+    fullRedraw_ = false;
+}
+
 Renderer* SdlView::getRenderer() {
     lastSkipped_ = false;
     if (!renderer_) return nullptr;
     syncRenderer();
-    if (skipUnchanged_ && !captureRequested_) {
-        if (Scene* scene = Director::getInstance()->getRunningScene()) {
-            // What the frame would draw, and where.
-            FrameFingerprint print;
-            print.add(getFrameSize().width);
-            print.add(getFrameSize().height);
-            print.add(getViewportRect());
-            print.add(getDesignResolutionSize().width);
-            print.add(getDesignResolutionSize().height);
-            scene->visit(&print, AffineTransform::IDENTITY, 0);
-            const uint64_t value = print.value();
-            if (!redraw_ && value == lastFingerprint_) {
-                lastSkipped_ = true;
-                return nullptr;
-            }
-            lastFingerprint_ = value;
+    const bool skipping = skipUnchanged_ && !captureRequested_;
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (!scene || (!skipping && !partial_)) return renderer_.get();
+    FrameFingerprint print;
+    const uint64_t geometry = recordFrame(scene, print);
+    if (skipping) {
+        const uint64_t value = print.value();
+        if (!redraw_ && value == lastFingerprint_) {
+            lastSkipped_ = true;
+            return nullptr;
         }
+        lastFingerprint_ = value;
         redraw_ = false;
     }
+    if (partial_) planFrame(print, geometry, false);
     return renderer_.get();
 }
 
@@ -211,8 +272,10 @@ void SdlView::goForeground() {
 }
 
 void SdlView::handleEvent(const SDL_Event& e) {
-    // Whatever arrived (input, exposure, a new size), the next frame is drawn.
+    // Whatever arrived (input, exposure, a new size), the next frame is drawn;
+    // after a window event, all of it.
     redraw_ = true;
+    if (e.type == SDL_WINDOWEVENT) fullRedraw_ = true;
     switch (e.type) {
     case SDL_QUIT:
         open_ = false;
@@ -306,6 +369,14 @@ Image SdlView::captureScene() {
     Scene* scene = Director::getInstance()->getRunningScene();
     if (!scene || !renderer_) return Image{};
     syncRenderer();
+    if (partial_) {
+        // Drawn whole; its record is what the framebuffer holds next.
+        FrameFingerprint print;
+        const uint64_t geometry = recordFrame(scene, print);
+        planFrame(print, geometry, true);
+    } else {
+        renderer_->setDamage({});
+    }
     renderer_->beginFrame();
     scene->visit(renderer_.get(), AffineTransform::IDENTITY, 0);
     renderer_->endFrame();

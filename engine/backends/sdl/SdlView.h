@@ -26,11 +26,13 @@
 #include <memory>
 #include <string>
 
+#include "engine/backends/sdl/FrameFingerprint.h"
 #include "engine/backends/sdl/GlApi.h"
 #include "engine/backends/sdl/GlRenderer.h"
 #include "engine/core/RenderView.h"
 
 union SDL_Event;
+namespace engine { class Scene; }
 struct SDL_Window;
 
 namespace engine::sdl {
@@ -76,7 +78,23 @@ public:
     // Whether the last getRenderer() call left its frame undrawn.
     bool lastFrameSkipped() const { return lastSkipped_; }
     // The next frame is drawn whatever it shows.
-    void requestRedraw() { redraw_ = true; }
+    void requestRedraw() { redraw_ = fullRedraw_ = true; }
+
+    // Redraw only what changed: before drawing, the frame is recorded item by
+    // item and compared with the last drawn one (damageBetween); only the
+    // rectangles where they differ are cleared and drawn again (scissored),
+    // the rest keeps the last frame. A resize, a new viewport or clear
+    // colour, stencil clipping or render targets in either frame, a label
+    // whose picture is not made yet, a window event, requestRedraw() or a
+    // frame drawn past the view give a full redraw (captureScene() draws
+    // whole and records what it drew). SDL's offscreen driver draws into a
+    // pbuffer, which a swap leaves alone: partial frames are drawn into it
+    // directly. A window's back buffer is undefined after a swap, so there the
+    // renderer keeps a copy of the last frame (GlRenderer::setKeepFrames,
+    // 4 bytes a pixel) where contexts can blit; elsewhere every frame is
+    // drawn whole. On by default where possible.
+    void setPartialRedraw(bool on);
+    bool partialRedraw() const { return partial_; }
 
     // Whether SDL text input is on (an edit box is being edited).
     bool isTextInputActive() const { return textInput_; }
@@ -108,6 +126,11 @@ private:
     bool open(const WindowOptions& options);
     bool createContext(const WindowOptions& options, GlFlavour flavour);
     void syncRenderer();
+    // Visits the scene with the recorder; answers the value of the frame's
+    // geometry (sizes, viewport, clear colour).
+    uint64_t recordFrame(Scene* scene, FrameFingerprint& print);
+    // Hands the renderer the next frame's damage (all of it when whole).
+    void planFrame(FrameFingerprint& print, uint64_t geometry, bool whole);
     Vec2 windowToDesign(int x, int y) const;
     void wheel(const SDL_Event& e);
     void goBackground();
@@ -131,6 +154,12 @@ private:
     bool redraw_ = true;
     bool lastSkipped_ = false;
     uint64_t lastFingerprint_ = 0;
+    bool partial_ = false;
+    bool fullRedraw_ = true;          // the next drawn frame is drawn whole
+    std::vector<DrawnItem> lastItems_;  // what the framebuffer holds
+    bool lastIncomplete_ = true;
+    uint64_t lastGeometry_ = 0;
+    uint64_t lastDrawnFrame_ = 0;     // the renderer's frame count after it
 };
 
 }  // namespace engine::sdl

@@ -17,6 +17,7 @@
 
 #include "engine/backends/sdl/Image.h"
 #include "engine/backends/sdl/SdlApp.h"
+#include "engine/backends/sdl/SdlView.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/core/Director.h"
 #include "engine/ui/ControlButton.h"
@@ -238,3 +239,69 @@ TEST_F(GoldenStage, TheMeaningsButtonListsTheTwoIdiomsFound) {
 }
 
 }  // namespace
+
+// Offscreen frames redraw only what changed since the last one. Through an
+// 8 x 8 time round (the clock running, a drag over a whole idiom that is then
+// solved and flies off, a second drag left hanging) every frame so drawn
+// equals, pixel for pixel, the same scene drawn whole at that moment; most of
+// them redraw a small part of the window.
+// Drawn straight into the offscreen surface, or through the copy of the last
+// frame that windows keep.
+class PartialRound : public GoldenStage, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PartialRound, APartialRedrawEqualsAFullOneThroughADrag) {
+    ASSERT_TRUE(app->view()->partialRedraw());
+    if (GetParam()) {
+        ASSERT_TRUE(app->view()->renderer().canKeepFrames());
+        app->view()->renderer().setKeepFrames(true);
+    }
+    GameScene* scene = run(0, 0, true);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(runUntil([&] { return !scene->halted; }, 600)) << "the countdown never ended";
+    scene->chapter = 6;
+    scene->loadMap();
+    app->runFrames(1);
+    ASSERT_EQ(scene->mapSize, 8);
+    ASSERT_GE(scene->paths.size(), 2u);
+    Script script;
+    addDrag(script, 2, pathPoints(scene, scene->paths[0]));
+    const std::vector<Vec2> second = pathPoints(scene, scene->paths[1]);
+    script.push_back(ScriptStep::touchBegan(30, second[0].x, second[0].y));
+    script.push_back(ScriptStep::touchMoved(32, second[1].x, second[1].y));
+    script.push_back(ScriptStep::touchMoved(34, second[2].x, second[2].y));
+    script.push_back(ScriptStep::touchMoved(36, second[1].x, second[1].y));  // back over the last tile
+
+    SdlView* view = app->view();
+    int partial = 0, small = 0;
+    const int frames = 48;
+    size_t next = 0;
+    for (int f = 0; f < frames; ++f) {
+        for (; next < script.size() && script[next].frame <= f; ++next) {
+            const ScriptStep& s = script[next];
+            if (s.kind == ScriptStep::Kind::TouchBegan) view->touchBegan(0, s.point);
+            else if (s.kind == ScriptStep::Kind::TouchMoved) view->touchMoved(0, s.point);
+            else if (s.kind == ScriptStep::Kind::TouchEnded) view->touchEnded(0, s.point);
+        }
+        view->requestCapture();
+        Director::getInstance()->mainLoop(1.f / 60.f);
+        const RenderStats stats = view->renderer().lastFrameStats();
+        const Image drawn = view->takeCapture();
+        const Image whole = view->captureScene();  // the same moment, drawn whole
+        ASSERT_FALSE(drawn.empty());
+        ASSERT_EQ(drawn.width, whole.width);
+        ASSERT_EQ(drawn.height, whole.height);
+        const ImageDiff d = compareImages(drawn, whole, 0);
+        ASSERT_EQ(d.differingPixels, 0u) << "frame " << f << ": " << d.differingPixels << " pixels differ, redrawn share "
+                                  << stats.redrawnShare << " in " << stats.damageRects << " rectangles";
+        if (stats.damageRects > 0) ++partial;
+        if (stats.damageRects > 0 && stats.redrawnShare < 0.25f) ++small;
+    }
+    EXPECT_EQ(scene->found.size(), 1u);
+    EXPECT_EQ(scene->connected.size(), 2u);
+    EXPECT_GE(partial, frames * 3 / 4);  // new label pictures (answer, clock) are drawn whole
+    EXPECT_GE(small, frames / 2);
+    EXPECT_EQ(app->view()->renderer().keptFrameBytes() > 0, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PartialRound, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "KeptCopy" : "Direct"; });
