@@ -209,7 +209,9 @@ TEST_P(PartialRedrawPaths, FramesRedrawnInPartsEqualFramesDrawnWhole) {
         step(drawn, whole, stats);
         expectSame(drawn, whole, what);
         EXPECT_EQ(stats.damageRects == 0, newText) << what;
-        if (stats.damageRects > 0) EXPECT_LT(stats.redrawnShare, 0.8f) << what;
+        if (stats.damageRects > 0) {
+            EXPECT_LT(stats.redrawnShare, 0.8f) << what;
+        }
     }
     // An unchanged frame redraws nothing and still shows everything.
     step(drawn, whole, stats);
