@@ -24,17 +24,12 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/PeakMemory.h"
 #include "engine/backends/sdl/GlApi.h"
 
 namespace {
 
-double peakRssMb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
-}
+using bench_support::peakRssMb;
 
 struct Case {
     const char* name;
@@ -146,20 +141,16 @@ void run(const Case& c, int width, int height) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::pair<int, int>> sizes = {{540, 960}, {1080, 1920}};
-    if (argc > 1) {
-        int w = 0, h = 0;
-        if (std::sscanf(argv[1], "%dx%d", &w, &h) != 2 || w < 64 || h < 64 || w > 4096 || h > 4096) {
-            std::fprintf(stderr, "usage: bench_surface_memory [WIDTHxHEIGHT], 64 to 4096\n");
-            return 2;
-        }
-        sizes = {{w, h}};
+    const auto sizes = bench_support::windowSizes(argc > 1 ? argv[1] : nullptr);
+    if (!sizes) {
+        std::fprintf(stderr, "usage: bench_surface_memory [WIDTHxHEIGHT], 64 to 4096\n");
+        return 2;
     }
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     std::printf("peak resident memory of the surface alone, %s\n",
                 driver && std::strcmp(driver, "offscreen") == 0 ? "offscreen" : "in a window");
     const Case cases[] = {{"clear", false, 24, 8}, {"draw", true, 24, 8}, {"no depth/stencil", true, 0, 0}};
-    for (const auto& [w, h] : sizes)
+    for (const auto& [w, h] : *sizes)
         for (const Case& c : cases) {
             std::fflush(stdout);
             const pid_t pid = fork();

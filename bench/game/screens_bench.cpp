@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "BuildSettings.h"
+#include "bench/support/PeakMemory.h"
 #include "engine/backends/sdl/SdlApp.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
@@ -81,13 +82,7 @@ double cpuSeconds() {
     return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
-double peakRssMb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
-}
+using bench_support::peakRssMb;
 
 // Resident memory at the end of a run by mapping: the heap, anonymous
 // mappings (the driver's textures and buffers, thread stacks), and each
@@ -356,16 +351,12 @@ int main(int argc, char** argv) {
         const bool hidden = driver && std::strcmp(driver, "offscreen") == 0;
         std::printf("peak resident memory, %s\n", hidden ? "offscreen" : "in a window");
         const std::string only = argc > 2 ? argv[2] : "";
-        std::vector<std::pair<int, int>> sizes = {{540, 960}, {1080, 1920}};
-        if (argc > 3) {
-            int w = 0, h = 0;
-            if (std::sscanf(argv[3], "%dx%d", &w, &h) != 2 || w < 64 || h < 64 || w > 4096 || h > 4096) {
-                std::fprintf(stderr, "window size as WIDTHxHEIGHT, 64 to 4096\n");
-                return 2;
-            }
-            sizes = {{w, h}};
+        const auto sizes = bench_support::windowSizes(argc > 3 ? argv[3] : nullptr);
+        if (!sizes) {
+            std::fprintf(stderr, "window size as WIDTHxHEIGHT, 64 to 4096\n");
+            return 2;
         }
-        for (const auto& [w, h] : sizes)
+        for (const auto& [w, h] : *sizes)
             for (const MemoryScene& s : memoryScenes())
                 if (only.empty() || std::string(s.name).find(only) != std::string::npos) {
                     gWidth = w;
